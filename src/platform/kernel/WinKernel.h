@@ -122,11 +122,17 @@ void Sleep(DWORD milliseconds);
 #define CP_ACP 0
 #define CP_THREAD_ACP 3
 #define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 // UTF-16 to the ANSI code page (UTF-8 here). cchWide -1 converts through the terminator.
-// With cbMulti 0 returns the bytes needed; 0 on failure (bad UTF-16, buffer too small).
+// With cbMulti 0 returns the bytes needed; 0 on failure: a lone surrogate, which has no
+// UTF-8 form (ERROR_NO_UNICODE_TRANSLATION), or a buffer too small.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi,
                         int cbMulti, LPCSTR defaultChar, BOOL* usedDefault);
-// The ANSI code page (UTF-8) to UTF-16, by the same rules.
+// The ANSI code page (UTF-8) to UTF-16, by the same rules. Invalid UTF-8 becomes U+FFFD,
+// or fails with MB_ERR_INVALID_CHARS.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int cbMulti, LPWSTR wide,
                         int cchWide);

@@ -1,0 +1,19 @@
+// Kernel objects behind HANDLE values (files, mutexes). Internal to the kernel stand-in.
+#pragma once
+
+#include "kernel/WinTypes.h"
+
+namespace kernel {
+
+class KernelObject {
+public:
+    virtual ~KernelObject() = default;
+};
+
+// Registers an object and returns its handle; the registry owns it until CloseHandle.
+HANDLE registerObject(KernelObject* object);
+// The object behind a handle, or nullptr for an unknown or closed handle. The pointer is
+// valid until the handle is closed; callers own the handle for the length of the call.
+KernelObject* lookupObject(HANDLE handle);
+
+}  // namespace kernel

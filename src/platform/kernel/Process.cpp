@@ -1,0 +1,161 @@
+// Process services: last error, tick count, interlocked operations, sleeping, the kernel
+// object registry behind CloseHandle, and named mutexes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "kernel/KernelObject.h"
+#include "kernel/WinKernel.h"
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+struct ObjectRegistry {
+    std::mutex lock;
+    std::unordered_map<HANDLE, std::unique_ptr<kernel::KernelObject>> objects;  // guarded by lock
+    uintptr_t next = 0x1000;                                                    // guarded by lock
+};
+
+ObjectRegistry& objects() {
+    static ObjectRegistry* instance = new ObjectRegistry;
+    return *instance;
+}
+
+// A named mutex is an exclusive advisory lock on a file in the user's runtime folder, so it
+// is seen by every process of the user and vanishes with its owner.
+class NamedMutex : public kernel::KernelObject {
+public:
+    explicit NamedMutex(int fd) : m_fd(fd) {}
+    ~NamedMutex() override { ::close(m_fd); }
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+private:
+    int m_fd;
+};
+
+std::string mutexPath(const char* name) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = (dir && *dir) ? dir : "/tmp";
+    path += "/tessaro-mutex-" + std::to_string(::getuid()) + "-";
+    // The name is a name, never a path: keep only characters that are safe in a file name.
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool safe = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                    c == '-' || c == '_' || c == '.';
+        if (safe) {
+            path += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            path += '%';
+            path += hex[c >> 4];
+            path += hex[c & 15];
+        }
+    }
+    return path + ".lock";
+}
+
+}  // namespace
+
+namespace kernel {
+
+HANDLE registerObject(KernelObject* object) {
+    ObjectRegistry& r = objects();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.next += 4;
+    HANDLE handle = reinterpret_cast<HANDLE>(r.next);
+    r.objects.emplace(handle, std::unique_ptr<KernelObject>(object));
+    return handle;
+}
+
+KernelObject* lookupObject(HANDLE handle) {
+    ObjectRegistry& r = objects();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.objects.find(handle);
+    return it == r.objects.end() ? nullptr : it->second.get();
+}
+
+}  // namespace kernel
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }
+
+DWORD GetTickCount() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+LONG InterlockedIncrement(LONG volatile* value) {
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(value)).fetch_add(1) + 1;
+}
+
+LONG InterlockedDecrement(LONG volatile* value) {
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(value)).fetch_sub(1) - 1;
+}
+
+LONG InterlockedExchange(LONG volatile* target, LONG value) {
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(target)).exchange(value);
+}
+
+LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
+    std::atomic_ref<LONG>(*const_cast<LONG*>(target)).compare_exchange_strong(comparand, exchange);
+    return comparand;
+}
+
+BOOL CloseHandle(HANDLE object) {
+    std::unique_ptr<kernel::KernelObject> owned;
+    {
+        ObjectRegistry& r = objects();
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto it = r.objects.find(object);
+        if (it == r.objects.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        owned = std::move(it->second);
+        r.objects.erase(it);
+    }
+    return TRUE;  // the object is released here, outside the registry's lock
+}
+
+HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name) {
+    if (!name) {
+        // An unnamed mutex is private to the process; nothing can already hold it.
+        int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        SetLastError(ERROR_SUCCESS);
+        return kernel::registerObject(new NamedMutex(fd));
+    }
+    int fd = ::open(mutexPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // flock locks belong to the open file description, so a second open in this process
+    // conflicts too, as a second CreateMutex of the same name would find it existing.
+    bool exists = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    HANDLE handle = kernel::registerObject(new NamedMutex(fd));
+    SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+    // Ownership is kept until the handle is closed: the program holds its single-instance
+    // mutex for its whole life and closes it at exit.
+    return kernel::lookupObject(mutex) != nullptr;
+}
