@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "kernel/WinKernel.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string get(const std::string& file, const char* section, const char* key,
+                const char* def = "dflt", DWORD size = 100) {
+    char buf[256];
+    std::memset(buf, 'x', sizeof buf);
+    DWORD n = GetPrivateProfileStringA(section, key, def, buf, size, file.c_str());
+    EXPECT_EQ(buf[n], '\0') << "always terminated";
+    return std::string(buf, n);
+}
+
+const char kSample[] =
+    "; leading comment\r\n"
+    "[System]\r\n"
+    "  DeviceNo = 2  \r\n"
+    "Name=\"  quoted  \"\r\n"
+    "Single='x'\r\n"
+    "Mixed=\"x'\r\n"
+    "Empty=\r\n"
+    "\r\n"
+    "[ mtf ]\r\n"
+    "WhiteArea=1 2 3 4\r\n"
+    "[SYSTEM]\r\n"
+    "DeviceNo=9\r\n";
+
+}  // namespace
+
+TEST(ProfileRead, PlatformRules) {
+    TempDir dir;
+    dir.write("a.ini", kSample);
+    std::string f = dir.file("a.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"SYSTEM", "deviceno", "2"},          // names without regard to case; first section wins
+        {"system", " DeviceNo ", "2"},        // blanks around the key name
+        {"System", "Name", "  quoted  "},     // quotes removed, inner blanks kept
+        {"System", "Single", "x"},
+        {"System", "Mixed", "\"x'"},          // quotes that do not match stay
+        {"System", "Empty", ""},
+        {"MTF", "WhiteArea", "1 2 3 4"},      // blanks around the section name
+        {"System", "Missing", "dflt"},
+        {"Nothing", "DeviceNo", "dflt"},
+        {"System", "; leading comment", "dflt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(f, c.section, c.key), c.expected) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(get(dir.file("none.ini"), "System", "DeviceNo", "000"), "000");
+    EXPECT_EQ(get(f, "System", "Missing", "  pad  "), "pad") << "default trimmed";
+}
+
+TEST(ProfileRead, ResultIsCutToTheBuffer) {
+    TempDir dir;
+    dir.write("a.ini", "[s]\nk=" + std::string(150, '7') + "\n");
+    EXPECT_EQ(get(dir.file("a.ini"), "s", "k", "", 100), std::string(99, '7'));
+    EXPECT_EQ(get(dir.file("a.ini"), "s", "k", "", 1), "");
+}
+
+TEST(ProfileRead, NullNamesListSectionsAndKeys) {
+    TempDir dir;
+    dir.write("a.ini", "[A]\nx=1\ny=2\n[B]\n");
+    char buf[64];
+    DWORD n = GetPrivateProfileStringA("a", nullptr, "", buf, sizeof buf, dir.file("a.ini").c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("x\0y\0", 5));
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, dir.file("a.ini").c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("A\0B\0", 5));
+}
+
+TEST(ProfileWrite, CreatesFileSectionAndKey) {
+    TempDir dir;
+    std::string f = dir.file("new.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("SYSTEM", "DeviceNo", "1", f.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("SYSTEM", "Width", "640", f.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("MTF", "WhiteArea", "1 2 3 4", f.c_str()));
+    EXPECT_EQ(dir.read("new.ini"), "[SYSTEM]\nDeviceNo=1\nWidth=640\n[MTF]\nWhiteArea=1 2 3 4\n");
+    EXPECT_EQ(get(f, "mtf", "whitearea"), "1 2 3 4");
+}
+
+TEST(ProfileWrite, KeepsEveryOtherLineByteForByte) {
+    TempDir dir;
+    dir.write("a.ini", kSample);
+    std::string f = dir.file("a.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("system", "DEVICENO", "5", f.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("System", "NewKey", "v", f.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("DFS", "Coefficient", "3", f.c_str()));
+    EXPECT_EQ(dir.read("a.ini"),
+              "; leading comment\r\n"
+              "[System]\r\n"
+              "DeviceNo=5\r\n"  // replaced in place, the stored key spelling kept
+              "Name=\"  quoted  \"\r\n"
+              "Single='x'\r\n"
+              "Mixed=\"x'\r\n"
+              "Empty=\r\n"
+              "NewKey=v\r\n"  // at the end of its section, before the blank line
+              "\r\n"
+              "[ mtf ]\r\n"
+              "WhiteArea=1 2 3 4\r\n"
+              "[SYSTEM]\r\n"
+              "DeviceNo=9\r\n"
+              "[DFS]\r\n"
+              "Coefficient=3\r\n");
+}
+
+TEST(ProfileWrite, AppendsAfterALastLineWithoutEnding) {
+    TempDir dir;
+    dir.write("a.ini", "[s]\nk=1");
+    ASSERT_TRUE(WritePrivateProfileStringA("s", "j", "2", dir.file("a.ini").c_str()));
+    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\nj=2\n");
+}
+
+TEST(ProfileWrite, NullValueDeletesKeyAndNullKeyDeletesSection) {
+    TempDir dir;
+    dir.write("a.ini", "[a]\nx=1\ny=2\n[b]\nz=3\n");
+    std::string f = dir.file("a.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("a", "x", nullptr, f.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("b", nullptr, nullptr, f.c_str()));
+    EXPECT_EQ(dir.read("a.ini"), "[a]\ny=2\n");
+}
+
+TEST(ProfileWrite, FailureLeavesTheOldFileAndNoLitter) {
+    TempDir dir;
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", dir.file("missing/a.ini").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+    // A line break in a value would add lines of its own: refused, file untouched.
+    dir.write("a.ini", "[s]\nk=1\n");
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2\n[evil]", dir.file("a.ini").c_str()));
+    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\n");
+
+    for (int i = 0; i < 5; ++i) {
+        WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), dir.file("a.ini").c_str());
+    }
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "temporary files are renamed into place, never left behind";
+}
+
+TEST(ProfileWrite, UnwritableFolderReturnsZeroAndKeepsTheFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempDir dir;
+    dir.write("a.ini", "[s]\nk=1\n");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2", dir.file("a.ini").c_str()));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\n");
+}
