@@ -1,0 +1,8 @@
+#pragma once
+
+#include "com/Com.h"
+
+namespace tessaro::com {
+// Whether the calling thread has initialised COM and not yet uninitialised it.
+bool threadHasCom();
+}  // namespace tessaro::com

@@ -1,0 +1,17 @@
+// The platform's own classes behind CoCreateInstance. Layers above the object model add
+// their classes here when they are loaded; tests replace any of them through
+// CoRegisterClassObject, which takes precedence.
+#pragma once
+
+#include "com/Com.h"
+
+namespace tessaro::com {
+
+// Creates a new object of the class and hands it out as riid (one reference).
+using ClassCreator = HRESULT (*)(REFIID riid, void** ppv);
+
+// Makes clsid an in-process server of the platform. Any thread; normally during static
+// initialisation. A later call for the same clsid replaces the creator.
+bool addBuiltInClass(REFCLSID clsid, ClassCreator create);
+
+}  // namespace tessaro::com
