@@ -1,6 +1,4 @@
-// An empty device list for builds without device sources; a real definition wins.
+// An empty device list for builds without the device sources library.
 #include "dshow/CaptureSource.h"
 
-__attribute__((weak)) std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources() {
-    return {};
-}
+std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources() { return {}; }
