@@ -1,0 +1,205 @@
+// The copy routine behind BitBlt, StretchBlt, SetDIBitsToDevice and StretchDIBits: the
+// column map is computed once per call, then each destination row is filled from one source
+// row without divisions.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "gdi/PixelSource.h"
+#include "gdi/RectSet.h"
+
+namespace gdi {
+
+namespace {
+
+constexpr uint8_t SrcCopyCode = 0xCC;
+
+struct Axis {
+    int64_t dstStart;  // first destination coordinate
+    int64_t dstCount;
+    int64_t srcStart;  // source coordinate of destination index 0 before mirroring
+    int64_t srcCount;
+    bool mirror;
+
+    static Axis make(int64_t d, int64_t dn, int64_t s, int64_t sn) {
+        Axis a;
+        a.dstStart = dn < 0 ? d + dn + 1 : d;
+        a.dstCount = dn < 0 ? -dn : dn;
+        a.srcStart = sn < 0 ? s + sn + 1 : s;
+        a.srcCount = sn < 0 ? -sn : sn;
+        a.mirror = (dn < 0) != (sn < 0);
+        return a;
+    }
+
+    // The source coordinate of destination coordinate v (inside the destination range): the
+    // source pixel whose span holds the destination pixel's centre.
+    int64_t source(int64_t v) const {
+        int64_t i = v - dstStart;
+        int64_t j = dstCount == srcCount
+                        ? i
+                        : int64_t((__int128(2 * i + 1) * srcCount) / (__int128(2) * dstCount));
+        return srcStart + (mirror ? srcCount - 1 - j : j);
+    }
+};
+
+int64_t bytesPerPixelShift(SourceFormat f, int64_t x) {
+    switch (f) {
+    case SourceFormat::Pal1:
+    case SourceFormat::Pal4: return x;  // bits are picked out per pixel
+    case SourceFormat::Pal8: return x;
+    case SourceFormat::Rgb555:
+    case SourceFormat::Masks16: return x * 2;
+    case SourceFormat::Bgr24: return x * 3;
+    default: return x * 4;
+    }
+}
+
+uint32_t expandMask(uint32_t v, uint32_t mask) {
+    if (!mask)
+        return 0;
+    v = (v & mask) >> std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    if (bits >= 8)
+        return v >> (bits - 8);
+    return v * 255u / ((1u << bits) - 1u);
+}
+
+uint32_t fromMasks(const PixelSource& s, uint32_t v) {
+    return (expandMask(v, s.masks[0]) << 16) | (expandMask(v, s.masks[1]) << 8) |
+           expandMask(v, s.masks[2]);
+}
+
+// Reads n source pixels of one row at the mapped offsets into out as 0x00RRGGBB.
+void gather(const PixelSource& s, const uint8_t* row, const ptrdiff_t* off, int n, uint32_t* out) {
+    switch (s.format) {
+    case SourceFormat::Xrgb32:
+        for (int k = 0; k < n; ++k) {
+            uint32_t v;
+            std::memcpy(&v, row + off[k], 4);
+            out[k] = v & 0xFFFFFFu;
+        }
+        break;
+    case SourceFormat::Bgr24:
+        for (int k = 0; k < n; ++k) {
+            const uint8_t* p = row + off[k];
+            out[k] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        }
+        break;
+    case SourceFormat::Pal8:
+        for (int k = 0; k < n; ++k)
+            out[k] = s.palette[row[off[k]]];
+        break;
+    case SourceFormat::Pal4:
+        for (int k = 0; k < n; ++k) {
+            uint8_t b = row[off[k] >> 1];
+            out[k] = s.palette[(off[k] & 1) ? (b & 15) : (b >> 4)];
+        }
+        break;
+    case SourceFormat::Pal1:
+        for (int k = 0; k < n; ++k)
+            out[k] = s.palette[(row[off[k] >> 3] >> (7 - (off[k] & 7))) & 1];
+        break;
+    case SourceFormat::Rgb555:
+        for (int k = 0; k < n; ++k) {
+            uint16_t v;
+            std::memcpy(&v, row + off[k], 2);
+            uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            out[k] = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+        }
+        break;
+    case SourceFormat::Masks16:
+        for (int k = 0; k < n; ++k) {
+            uint16_t v;
+            std::memcpy(&v, row + off[k], 2);
+            out[k] = fromMasks(s, v);
+        }
+        break;
+    case SourceFormat::Masks32:
+        for (int k = 0; k < n; ++k) {
+            uint32_t v;
+            std::memcpy(&v, row + off[k], 4);
+            out[k] = fromMasks(s, v);
+        }
+        break;
+    }
+}
+
+// The destination coordinates [lo, hi) inside bounds whose source lies inside the source.
+bool visibleRange(const Axis& a, int64_t boundLo, int64_t boundHi, int64_t srcLimit, int64_t& lo,
+                  int64_t& hi) {
+    lo = std::max(a.dstStart, boundLo);
+    hi = std::min(a.dstStart + a.dstCount, boundHi);
+    // The mapping is monotonic: trim the ends whose source falls outside.
+    auto inside = [&](int64_t v) {
+        int64_t s = a.source(v);
+        return s >= 0 && s < srcLimit;
+    };
+    while (lo < hi && !inside(lo))
+        ++lo;
+    while (hi > lo && !inside(hi - 1))
+        --hi;
+    return lo < hi;
+}
+
+}  // namespace
+
+PixelSource surfaceSource(const Surface& s) {
+    PixelSource src;
+    src.top = s.top;
+    src.stride = s.stride;
+    src.width = s.empty() ? 0 : s.width;
+    src.height = s.empty() ? 0 : s.height;
+    src.format = s.format == PixelFormat::Bgr24 ? SourceFormat::Bgr24 : SourceFormat::Xrgb32;
+    return src;
+}
+
+void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWORD rop) {
+    if (to.w == 0 || to.h == 0 || from.w == 0 || from.h == 0 || !src.top || src.width <= 0 ||
+        src.height <= 0)
+        return;
+    const RECT bounds = clipBounds(dst);
+    if (rectEmpty(bounds))
+        return;
+    const Axis ax = Axis::make(to.x, to.w, from.x, from.w);
+    const Axis ay = Axis::make(to.y, to.h, from.y, from.h);
+    int64_t x0, x1, y0, y1;
+    if (!visibleRange(ax, bounds.left, bounds.right, src.width, x0, x1) ||
+        !visibleRange(ay, bounds.top, bounds.bottom, src.height, y0, y1))
+        return;
+
+    // The column map, as byte offsets (bit or nibble indices for 1 and 4 bits) in a row.
+    const int n = int(x1 - x0);
+    std::vector<ptrdiff_t> offsets(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        offsets[size_t(k)] = ptrdiff_t(bytesPerPixelShift(src.format, ax.source(x0 + k)));
+
+    const uint8_t code = uint8_t(rop >> 16);
+    const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
+    const uint32_t pattern = colorToPixel(dst.state.brush->color);
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t* srcRow = src.top + ptrdiff_t(ay.source(y)) * src.stride;
+        for (const RECT& c : dst.clip) {
+            if (y < c.top || y >= c.bottom)
+                continue;
+            const int64_t lo = std::max<int64_t>(x0, c.left), hi = std::min<int64_t>(x1, c.right);
+            if (lo >= hi)
+                continue;
+            const int k = int(lo - x0), count = int(hi - lo);
+            if (direct) {
+                uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
+                gather(src, srcRow, offsets.data() + k, count, out);
+                continue;
+            }
+            gather(src, srcRow, offsets.data() + k, count, row.data());
+            if (code != SrcCopyCode)
+                for (int i = 0; i < count; ++i)
+                    row[size_t(i)] = applyRop3(code, pattern, row[size_t(i)],
+                                               readPixel(dst.surface, int(lo) + i, int(y)));
+            writeRow(dst.surface, int(lo), int(y), row.data(), count);
+        }
+    }
+}
+
+}  // namespace gdi

@@ -1,0 +1,274 @@
+#include "gdi/GdiObject.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace gdi {
+
+namespace {
+
+// Handles start high and step by 4 so they look like the platform's and never collide with
+// small integers that callers pass by mistake.
+constexpr uintptr_t FirstHandle = 0x10000;
+
+struct HandleTable {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;  // guarded by lock
+    uintptr_t next = FirstHandle;                                       // guarded by lock
+};
+
+HandleTable& table() {
+    static HandleTable t;
+    return t;
+}
+
+}  // namespace
+
+HGDIOBJ registerObject(std::shared_ptr<GdiObject> obj) {
+    HandleTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    uintptr_t id = t.next;
+    t.next += 4;
+    obj->handle = reinterpret_cast<HGDIOBJ>(id);
+    t.objects.emplace(id, std::move(obj));
+    return reinterpret_cast<HGDIOBJ>(id);
+}
+
+std::shared_ptr<GdiObject> unregisterObject(HGDIOBJ handle) {
+    HandleTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.objects.end())
+        return nullptr;
+    std::shared_ptr<GdiObject> obj = std::move(it->second);
+    t.objects.erase(it);
+    return obj;
+}
+
+std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
+    if (!handle)
+        return nullptr;
+    HandleTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.objects.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Bitmap> makeBitmap32(int width, int height) {
+    // Bounded so that every row offset fits comfortably in 32 bits of pixels.
+    if (width <= 0 || height <= 0 || width > 65536 || height > 65536 ||
+        int64_t(width) * height > (int64_t(1) << 28))
+        return nullptr;
+    auto bmp = std::make_shared<Bitmap>();
+    bmp->storage.assign(size_t(width) * height * 4, 0);
+    bmp->surface = Surface{bmp->storage.data(), ptrdiff_t(width) * 4, width, height,
+                           PixelFormat::Xrgb32};
+    return bmp;
+}
+
+namespace {
+
+constexpr int StockCount = DEFAULT_GUI_FONT + 1;
+
+LOGFONTA stockFont(LONG height, LONG weight, const char* face) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return lf;
+}
+
+std::shared_ptr<GdiObject> makeStock(int index) {
+    switch (index) {
+    case WHITE_BRUSH: return std::make_shared<Brush>(BS_SOLID, RGB(255, 255, 255));
+    case LTGRAY_BRUSH: return std::make_shared<Brush>(BS_SOLID, RGB(192, 192, 192));
+    case GRAY_BRUSH: return std::make_shared<Brush>(BS_SOLID, RGB(128, 128, 128));
+    case DKGRAY_BRUSH: return std::make_shared<Brush>(BS_SOLID, RGB(64, 64, 64));
+    case BLACK_BRUSH: return std::make_shared<Brush>(BS_SOLID, RGB(0, 0, 0));
+    case NULL_BRUSH: return std::make_shared<Brush>(BS_NULL, 0);
+    case WHITE_PEN: return std::make_shared<Pen>(PS_SOLID, 1, RGB(255, 255, 255));
+    case BLACK_PEN: return std::make_shared<Pen>(PS_SOLID, 1, RGB(0, 0, 0));
+    case NULL_PEN: return std::make_shared<Pen>(PS_NULL, 1, 0);
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT: return std::make_shared<Font>(stockFont(16, FW_NORMAL, "monospace"));
+    case ANSI_VAR_FONT: return std::make_shared<Font>(stockFont(-12, FW_NORMAL, "sans-serif"));
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT: return std::make_shared<Font>(stockFont(16, FW_BOLD, "sans-serif"));
+    case DEFAULT_GUI_FONT: return std::make_shared<Font>(stockFont(-11, FW_NORMAL, "sans-serif"));
+    case DEFAULT_PALETTE: {
+        // The twenty static colours of the platform's default palette.
+        static const BYTE rgb[20][3] = {
+            {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128},
+            {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},
+            {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        std::vector<PALETTEENTRY> e;
+        for (const auto& c : rgb)
+            e.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+        return std::make_shared<Palette>(std::move(e));
+    }
+    default: return nullptr;
+    }
+}
+
+struct StockObjects {
+    std::shared_ptr<GdiObject> objects[StockCount];
+    std::shared_ptr<Bitmap> bitmap;
+    StockObjects() {
+        for (int i = 0; i < StockCount; ++i) {
+            objects[i] = makeStock(i);
+            if (objects[i]) {
+                objects[i]->stock = true;
+                registerObject(objects[i]);
+            }
+        }
+        bitmap = makeBitmap32(1, 1);
+        bitmap->stock = true;
+        registerObject(bitmap);
+    }
+};
+
+StockObjects& stocks() {
+    static StockObjects s;  // thread-safe initialisation
+    return s;
+}
+
+}  // namespace
+
+std::shared_ptr<GdiObject> stockObject(int index) {
+    if (index < 0 || index >= StockCount)
+        return nullptr;
+    return stocks().objects[index];
+}
+
+std::shared_ptr<Bitmap> stockBitmap() { return stocks().bitmap; }
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HGDIOBJ GetStockObject(int index) {
+    std::shared_ptr<GdiObject> obj = stockObject(index);
+    return obj ? obj->handle : nullptr;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    int s = style & 0x0F;
+    if (s > PS_INSIDEFRAME)
+        return nullptr;
+    return static_cast<HPEN>(registerObject(std::make_shared<Pen>(s, width < 0 ? 0 : width, color)));
+}
+
+HPEN CreatePenIndirect(const LOGPEN* pen) {
+    return pen ? CreatePen(int(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : nullptr;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return static_cast<HBRUSH>(registerObject(std::make_shared<Brush>(BS_SOLID, color)));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+    if (!brush || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL))
+        return nullptr;
+    return static_cast<HBRUSH>(
+        registerObject(std::make_shared<Brush>(brush->lbStyle, brush->lbColor)));
+}
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palNumEntries == 0)
+        return nullptr;
+    std::vector<PALETTEENTRY> e(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return static_cast<HPALETTE>(registerObject(std::make_shared<Palette>(std::move(e))));
+}
+
+BOOL DeleteObject(HGDIOBJ obj) {
+    std::shared_ptr<GdiObject> o = findObject(obj);
+    if (!o)
+        return FALSE;
+    if (o->stock)
+        return TRUE;  // stock objects are never deleted
+    if (o->kind == ObjectKind::Dc || o->kind == ObjectKind::MemDc || o->kind == ObjectKind::Icon)
+        return FALSE;
+    // A bitmap in a memory context cannot be deleted; pens, brushes, fonts and regions are
+    // kept alive by the context that still has them selected.
+    if (o->kind == ObjectKind::Bitmap && static_cast<Bitmap&>(*o).selected.load())
+        return FALSE;
+    return unregisterObject(obj) ? TRUE : FALSE;
+}
+
+DWORD GetObjectType(HGDIOBJ obj) {
+    std::shared_ptr<GdiObject> o = findObject(obj);
+    if (!o || o->kind == ObjectKind::Icon)
+        return 0;
+    return DWORD(o->kind);
+}
+
+namespace {
+
+int copyOut(const void* data, int size, int bufSize, LPVOID buf) {
+    if (!buf)
+        return size;
+    int n = bufSize < size ? bufSize : size;
+    if (n <= 0)
+        return 0;
+    std::memcpy(buf, data, size_t(n));
+    return n;
+}
+
+BITMAP describe(const Bitmap& b) {
+    BITMAP bm{};
+    bm.bmWidth = b.surface.width;
+    bm.bmHeight = b.surface.height;
+    bm.bmPlanes = 1;
+    if (b.isDibSection) {
+        bm.bmBitsPixel = b.dibHeader.biBitCount;
+        bm.bmWidthBytes = b.surface.stride < 0 ? LONG(-b.surface.stride) : LONG(b.surface.stride);
+        bm.bmBits = b.storage.empty() ? nullptr : const_cast<uint8_t*>(b.storage.data());
+    } else {
+        bm.bmBitsPixel = 32;
+        bm.bmWidthBytes = b.surface.width * 4;
+    }
+    return bm;
+}
+
+}  // namespace
+
+int GetObjectA(HGDIOBJ obj, int size, LPVOID buf) {
+    std::shared_ptr<GdiObject> o = findObject(obj);
+    if (!o || (buf && size < 0))
+        return 0;
+    switch (o->kind) {
+    case ObjectKind::Pen: {
+        const Pen& p = static_cast<const Pen&>(*o);
+        LOGPEN lp{UINT(p.style), POINT{p.width, 0}, p.color};
+        return copyOut(&lp, sizeof lp, size, buf);
+    }
+    case ObjectKind::Brush: {
+        const Brush& b = static_cast<const Brush&>(*o);
+        LOGBRUSH lb{b.style, b.color, 0};
+        return copyOut(&lb, sizeof lb, size, buf);
+    }
+    case ObjectKind::Font:
+        return copyOut(&static_cast<const Font&>(*o).log, sizeof(LOGFONTA), size, buf);
+    case ObjectKind::Palette: {
+        WORD n = WORD(static_cast<const Palette&>(*o).entries.size());
+        return copyOut(&n, sizeof n, size, buf);
+    }
+    case ObjectKind::Bitmap: {
+        const Bitmap& b = static_cast<const Bitmap&>(*o);
+        if (b.isDibSection && size >= int(sizeof(DIBSECTION))) {
+            DIBSECTION ds{};
+            ds.dsBm = describe(b);
+            ds.dsBmih = b.dibHeader;
+            return copyOut(&ds, sizeof ds, size, buf);
+        }
+        BITMAP bm = describe(b);
+        return copyOut(&bm, sizeof bm, size, buf);
+    }
+    default:
+        return 0;
+    }
+}

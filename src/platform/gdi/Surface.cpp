@@ -1,0 +1,79 @@
+#include "gdi/Surface.h"
+
+#include <cstring>
+
+namespace gdi {
+
+uint32_t applyRop3(uint8_t code, uint32_t pat, uint32_t src, uint32_t dst) {
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!(code & (1u << i)))
+            continue;
+        uint32_t term = (i & 4) ? pat : ~pat;
+        term &= (i & 2) ? src : ~src;
+        term &= (i & 1) ? dst : ~dst;
+        r |= term;
+    }
+    return r & 0xFFFFFFu;
+}
+
+uint32_t readPixel(const Surface& s, int x, int y) {
+    const uint8_t* p = s.row(y);
+    if (s.format == PixelFormat::Xrgb32)
+        return reinterpret_cast<const uint32_t*>(p)[x] & 0xFFFFFFu;
+    p += ptrdiff_t(x) * 3;
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+
+void writePixel(const Surface& s, int x, int y, uint32_t px) {
+    uint8_t* p = s.row(y);
+    if (s.format == PixelFormat::Xrgb32) {
+        reinterpret_cast<uint32_t*>(p)[x] = px & 0xFFFFFFu;
+        return;
+    }
+    p += ptrdiff_t(x) * 3;
+    p[0] = uint8_t(px);
+    p[1] = uint8_t(px >> 8);
+    p[2] = uint8_t(px >> 16);
+}
+
+void fillSpan(const Surface& s, int y, int x0, int x1, uint32_t px, Rop2 op) {
+    if (x0 >= x1)
+        return;
+    if (s.format == PixelFormat::Xrgb32) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(s.row(y));
+        if (op == Rop2::CopyPen) {
+            px &= 0xFFFFFFu;
+            for (int x = x0; x < x1; ++x)
+                p[x] = px;
+        } else {
+            for (int x = x0; x < x1; ++x)
+                p[x] = applyRop2(op, p[x] & 0xFFFFFFu, px);
+        }
+        return;
+    }
+    for (int x = x0; x < x1; ++x)
+        writePixel(s, x, y, applyRop2(op, readPixel(s, x, y), px));
+}
+
+void writeRow(const Surface& s, int x, int y, const uint32_t* src, int n) {
+    if (n <= 0)
+        return;
+    if (s.format == PixelFormat::Xrgb32) {
+        std::memcpy(reinterpret_cast<uint32_t*>(s.row(y)) + x, src, size_t(n) * 4);
+        return;
+    }
+    uint8_t* p = s.row(y) + ptrdiff_t(x) * 3;
+    for (int i = 0; i < n; ++i, p += 3) {
+        p[0] = uint8_t(src[i]);
+        p[1] = uint8_t(src[i] >> 8);
+        p[2] = uint8_t(src[i] >> 16);
+    }
+}
+
+void readRow(const Surface& s, int x, int y, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = readPixel(s, x + i, y);
+}
+
+}  // namespace gdi
