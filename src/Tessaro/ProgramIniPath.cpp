@@ -1,0 +1,3 @@
+#include "ProgramIniPath.h"
+
+char ProgramIniPath[MAX_PATH];

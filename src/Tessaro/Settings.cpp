@@ -1,0 +1,81 @@
+// The settings file "Tessaro.ini": three sections, twelve keys, each read with its own
+// default and written back in the same order.
+#include "CImgAcqCtrl.h"
+#include "ProgramIniPath.h"
+#include "RovUtil.h"
+
+namespace {
+
+// An area travels through the INI accessor's four-integer record in field order, so the
+// line holds x y width height, not right and bottom.
+RECT AreaToRecord(const AREA& a) { return RECT{a.x, a.y, a.width, a.height}; }
+AREA RecordToArea(const RECT& r) { return AREA{r.left, r.top, r.right, r.bottom}; }
+
+void ReadArea(const char* key, AREA* area, const AREA& def)
+{
+    const RECT fallback = AreaToRecord(def);
+    RECT record;
+    RovUtilIniGetRect(key, &record, &fallback);
+    *area = RecordToArea(record);
+}
+
+void ReadColor(const char* key, COLORREF* color, COLORREF def)
+{
+    int value;
+    RovUtilIniGetInt(key, &value, static_cast<int>(def));
+    *color = static_cast<COLORREF>(value);
+}
+
+void WriteArea(const char* key, const AREA& area)
+{
+    const RECT record = AreaToRecord(area);
+    RovUtilIniWriteRect(key, &record);
+}
+
+}  // namespace
+
+int CImgAcqCtrl::LoadSettings()
+{
+    const ADJUST_VALUES def = DefaultAdjustValues();
+    ADJUST_VALUES v;
+    RovUtilIniSetFile(ProgramIniPath);
+    RovUtilIniSetSection("SYSTEM");
+    RovUtilIniGetInt("DeviceNo", &m_nDeviceNo, 1);
+    RovUtilIniGetInt("Xsize", &m_nXsize, 640);
+    RovUtilIniGetInt("Ysize", &m_nYsize, 480);
+    ReadArea("Area", &v.Area, def.Area);
+    ReadColor("AreaColor", &v.AreaColor, def.AreaColor);
+    RovUtilIniGetInt("AdjustMode", &v.AdjustMode, def.AdjustMode);
+    RovUtilIniGetInt("AreaDisp", &v.AreaDisp, def.AreaDisp);
+    RovUtilIniSetSection("MTF");
+    ReadArea("WhiteArea", &v.WhiteArea, def.WhiteArea);
+    ReadColor("WhiteAreaColor", &v.WhiteAreaColor, def.WhiteAreaColor);
+    ReadArea("BlackArea", &v.BlackArea, def.BlackArea);
+    ReadColor("BlackAreaColor", &v.BlackAreaColor, def.BlackAreaColor);
+    RovUtilIniSetSection("DFS");
+    RovUtilIniGetInt("Normalize", &v.Normalize, def.Normalize);
+    AdjustSettings.Set(v);
+    return 1;
+}
+
+int CImgAcqCtrl::SaveSettings()
+{
+    const ADJUST_VALUES v = AdjustSettings.Get();
+    RovUtilIniSetFile(ProgramIniPath);
+    RovUtilIniSetSection("SYSTEM");
+    RovUtilIniWriteInt("DeviceNo", m_nDeviceNo);
+    RovUtilIniWriteInt("Xsize", m_nXsize);
+    RovUtilIniWriteInt("Ysize", m_nYsize);
+    WriteArea("Area", v.Area);
+    RovUtilIniWriteInt("AreaColor", static_cast<int>(v.AreaColor));
+    RovUtilIniWriteInt("AdjustMode", v.AdjustMode);
+    RovUtilIniWriteInt("AreaDisp", v.AreaDisp);
+    RovUtilIniSetSection("MTF");
+    WriteArea("WhiteArea", v.WhiteArea);
+    RovUtilIniWriteInt("WhiteAreaColor", static_cast<int>(v.WhiteAreaColor));
+    WriteArea("BlackArea", v.BlackArea);
+    RovUtilIniWriteInt("BlackAreaColor", static_cast<int>(v.BlackAreaColor));
+    RovUtilIniSetSection("DFS");
+    RovUtilIniWriteInt("Normalize", v.Normalize);
+    return 1;
+}
