@@ -98,12 +98,7 @@ public:
     explicit BuiltInFactory(tessaro::com::ClassCreator create) : m_create(create) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory)
-            return handOut<IClassFactory>(ppv);
-        return E_NOINTERFACE;
+        return queryOnly<IClassFactory>(riid, ppv, IID_IClassFactory);
     }
     HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
         if (!ppv)

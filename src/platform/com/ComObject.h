@@ -47,6 +47,17 @@ protected:
         return S_OK;
     }
 
+    // The whole QueryInterface of an object with one interface I (identified by iid).
+    template <class I>
+    HRESULT queryOnly(REFIID riid, void** ppv, const IID& iid) {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == iid)
+            return handOut<I>(ppv);
+        return E_NOINTERFACE;
+    }
+
 private:
     std::atomic<ULONG> m_refs{1};
 };

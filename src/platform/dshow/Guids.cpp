@@ -56,3 +56,8 @@ const GUID FORMAT_VideoInfo2 = {0xF72A76A0, 0xEB0A, 0x11D0, {0xAC, 0xE4, 0x00, 0
 // Our own: the capture filter's property pages.
 const CLSID CLSID_StreamFormatPropertyPage = {0x4D780A26, 0xB201, 0x4917, {0x98, 0xAB, 0xA7, 0x37, 0xB3, 0xE7, 0xF3, 0x11}};
 const CLSID CLSID_ImageQualityPropertyPage = {0xCA030190, 0xA939, 0x4184, {0xBB, 0x6F, 0xE1, 0x27, 0x9A, 0x9B, 0x2A, 0x50}};
+
+// Whoever names a class of this library links this file, so its classes are registered
+// during static initialisation.
+#include "MediaClasses.h"
+static const bool g_mediaClassesRegistered = tessaro::dshow::registerMediaClasses();
