@@ -94,8 +94,9 @@ Status BitmapObject::getPalette(ColorPalette* palette, INT size) const {
     palette->Flags = m_paletteFlags;
     palette->Count = UINT(m_palette.size());
     // Entries is declared with one element; the caller's buffer holds Count of them.
-    std::memcpy(reinterpret_cast<uint8_t*>(palette) + offsetof(ColorPalette, Entries),
-                m_palette.data(), m_palette.size() * sizeof(ARGB));
+    if (!m_palette.empty())
+        std::memcpy(reinterpret_cast<uint8_t*>(palette) + offsetof(ColorPalette, Entries),
+                    m_palette.data(), m_palette.size() * sizeof(ARGB));
     return Ok;
 }
 

@@ -16,11 +16,6 @@ void store16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 
-// Rec. 601 luma, the weights the platform uses for grey conversions.
-uint16_t luminance(const Rgba16& c) {
-    return uint16_t((c.r * 299u + c.g * 587u + c.b * 114u + 500u) / 1000u);
-}
-
 }  // namespace
 
 std::optional<int> bytesPerPixel(PixelFormat format) {

@@ -1,7 +1,83 @@
-// GdipSaveImageToFile: picks the writer and replaces the file only after a complete write.
+// GdipSaveImageToFile: encodes the whole file in memory, then replaces the target.
+#include "AtomicFile.h"
 #include "BitmapObject.h"
 #include "Encoders.h"
+#include "ImageWriters.h"
 #include "Runtime.h"
+
+#include "kernel/WinKernel.h"
+
+#include <string>
+
+using namespace Gdiplus;
+
+namespace gdiplus_impl {
+
+namespace {
+
+// The JPEG quality asked for by params, if any; unknown parameters are ignored.
+Status readQuality(const EncoderParameters* params, int* quality) {
+    for (UINT i = 0; params && i < params->Count; ++i) {
+        const EncoderParameter& p = params->Parameter[i];
+        if (p.Guid != EncoderQuality)
+            continue;
+        if (p.Type != EncoderParameterValueTypeLong || p.NumberOfValues != 1 || !p.Value)
+            return InvalidParameter;
+        ULONG value = *static_cast<const ULONG*>(p.Value);
+        if (value > 100)
+            return InvalidParameter;
+        *quality = int(value);
+    }
+    return Ok;
+}
+
+// The path in the ANSI code page (UTF-8); false for text that does not convert.
+bool toAnsiPath(const WCHAR* wide, std::string* path) {
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    path->assign(size_t(bytes), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, path->data(), bytes, nullptr, nullptr) != bytes)
+        return false;
+    path->pop_back();  // the terminator
+    return true;
+}
+
+Status encode(const BitmapObject& image, EncoderKind kind, int quality, FileBytes* out) {
+    switch (kind) {
+    case EncoderKind::Bmp: return encodeBmp(image, out);
+    case EncoderKind::Jpeg: return encodeJpeg(image, quality, out);
+    case EncoderKind::Gif: return encodeGif(image, out);
+    case EncoderKind::Tiff: return encodeTiff(image, out);
+    case EncoderKind::Png: return encodePng(image, out);
+    }
+    return GenericError;
+}
+
+Status save(const BitmapObject& image, const WCHAR* filename, const CLSID& clsid,
+            const EncoderParameters* params) {
+    EncoderKind kind;
+    if (!findEncoder(clsid, &kind))
+        return UnknownImageFormat;
+    int quality = DefaultJpegQuality;
+    if (Status s = readQuality(params, &quality); s != Ok)
+        return s;
+    if (image.locked())
+        return WrongState;
+    std::string path;
+    if (!toAnsiPath(filename, &path))
+        return InvalidParameter;
+    if (path.empty())
+        return Win32Error;
+    FileBytes bytes;
+    if (Status s = encode(image, kind, quality, &bytes); s != Ok)
+        return s;
+    return replaceFile(path, bytes);
+}
+
+}  // namespace
+
+}  // namespace gdiplus_impl
 
 namespace Gdiplus::DllExports {
 
@@ -10,7 +86,13 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     gdiplus_impl::BitmapObject* b = nullptr;
     if (Status s = gdiplus_impl::findImage(image, &b); s != Ok)
         return s;
-    return NotImplemented;
+    if (!filename || !clsidEncoder)
+        return InvalidParameter;
+    try {
+        return gdiplus_impl::save(*b, filename, *clsidEncoder, encoderParams);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
 }
 
 }  // namespace Gdiplus::DllExports
