@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 using namespace Gdiplus;
@@ -53,6 +54,10 @@ Status BitmapObject::create(INT width, INT height, INT stride, PixelFormat forma
                             std::unique_ptr<BitmapObject>* out) {
     auto rowBytes = paddedRowBytes(format, width);
     if (width <= 0 || height <= 0 || !rowBytes)
+        return InvalidParameter;
+    // Like the platform, a bitmap's pixels must fit in 2 GB; larger requests are refused
+    // rather than attempted.
+    if (uint64_t(*rowBytes) * uint64_t(height) > uint64_t(std::numeric_limits<INT>::max()))
         return InvalidParameter;
     std::unique_ptr<BitmapObject> bitmap(new (std::nothrow) BitmapObject(width, height, format));
     if (!bitmap)

@@ -20,6 +20,7 @@ TEST_F(Bitmap, CreationRefusesBadArguments) {
         {"negative height", 4, -1, 0, PixelFormat24bppRGB, nullptr},
         {"unsupported format", 4, 4, 0, 0x00021005 /* 16bpp RGB555 */, nullptr},
         {"undefined format", 4, 4, 0, PixelFormatUndefined, nullptr},
+        {"pixels beyond 2 GB", 40000, 20000, 0, PixelFormat24bppRGB, nullptr},
         {"stride not a multiple of 4", 4, 4, 14, PixelFormat24bppRGB, memory},
         {"stride shorter than a row", 4, 4, 8, PixelFormat24bppRGB, memory},
         {"zero stride with memory", 4, 4, 0, PixelFormat24bppRGB, memory},
