@@ -14,20 +14,25 @@ namespace gdiplus_impl {
 
 namespace {
 
+// Six hex digits that differ between calls, threads and processes.
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t mixed = (now ^ (uint64_t(::getpid()) << 20)) + counter++ * 0x9e3779b97f4a7c15u;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06x", unsigned(mixed >> 40) & 0xffffffu);
+    return suffix;
+}
+
 // Owns a temporary file: closed and removed unless it was renamed into place.
 class TemporaryFile {
 public:
     // A new file in folder, named after base and hidden, with the umask's permissions.
     bool create(const std::string& folder, const std::string& base) {
-        static std::atomic<unsigned> counter{0};
         // Keep the name within the usual 255-byte limit of a file name.
-        std::string stem = "." + base.substr(0, 200) + ".";
+        const std::string stem = folder + "/." + base.substr(0, 200) + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            unsigned long tag = (unsigned long)(getpid()) * 7919u + counter++ +
-                                (unsigned long)(std::chrono::steady_clock::now().time_since_epoch().count());
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "%06lx", tag & 0xffffff);
-            m_path = folder + "/" + stem + suffix;
+            m_path = stem + uniqueSuffix();
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0)
                 return true;
