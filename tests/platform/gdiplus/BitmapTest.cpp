@@ -6,6 +6,15 @@
 
 using namespace Gdiplus;
 
+// The published values, which callers pass through as plain integers.
+static_assert(PixelFormat8bppIndexed == 0x00030803);
+static_assert(PixelFormat16bppGrayScale == 0x00101004);
+static_assert(PixelFormat24bppRGB == 0x00021808);
+static_assert(PixelFormat32bppRGB == 0x00022009);
+static_assert(PixelFormat32bppARGB == 0x0026200A);
+static_assert(PixelFormat48bppRGB == 0x0010300C);
+static_assert(PixelFormat64bppARGB == 0x0034400D);
+
 using Bitmap = GdiplusSession;
 
 TEST_F(Bitmap, CreationRefusesBadArguments) {
