@@ -146,13 +146,20 @@ bool tessaro::com::addBuiltInClass(REFCLSID clsid, ClassCreator create) {
     return true;
 }
 
+HRESULT tessaro::com::createBuiltIn(REFCLSID clsid, REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    ClassCreator create = Registry::instance().findBuiltIn(clsid);
+    return create ? create(riid, ppv) : REGDB_E_CLASSNOTREG;
+}
+
 HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags,
                               LPDWORD lpdwRegister) {
     if (!lpdwRegister || !pUnk)
         return E_INVALIDARG;
-    *lpdwRegister = 0;
-    if (!tessaro::com::threadHasCom())
-        return CO_E_NOTINITIALIZED;
+    // Registrations are process-wide and need no initialised thread, so that a test can
+    // replace a class before the code under test initialises COM.
     *lpdwRegister = Registry::instance().add(rclsid, pUnk, dwClsContext, flags);
     return S_OK;
 }

@@ -14,4 +14,8 @@ using ClassCreator = HRESULT (*)(REFIID riid, void** ppv);
 // initialisation. A later call for the same clsid replaces the creator.
 bool addBuiltInClass(REFCLSID clsid, ClassCreator create);
 
+// Creates the platform's own object of clsid, whatever is registered over it (a test's
+// replacement can wrap the original). REGDB_E_CLASSNOTREG when there is none.
+HRESULT createBuiltIn(REFCLSID clsid, REFIID riid, void** ppv);
+
 }  // namespace tessaro::com

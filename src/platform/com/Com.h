@@ -137,7 +137,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid,
                          LPVOID* ppv);
 // Registers pUnk (an IClassFactory, one reference taken) as the class object of rclsid for the
-// contexts given, ahead of any earlier registration; *lpdwRegister gets the cookie.
+// contexts given, ahead of any earlier registration, for the whole process (any thread,
+// with or without COM); *lpdwRegister gets the cookie.
 HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags,
                               LPDWORD lpdwRegister);
 // Removes a registration and releases its class object; CO_E_OBJNOTREG for an unknown cookie.

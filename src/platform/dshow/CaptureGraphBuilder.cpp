@@ -165,6 +165,8 @@ private:
         ComPtr<IBaseFilter> filter;
         if (FAILED(pSource->QueryInterface(IID_IBaseFilter, filter.putVoid())))
             return E_NOINTERFACE;
+        if (!inGraph(filter.get()))
+            return VFW_E_NOT_IN_GRAPH;
         if (findPinOn(filter.get(), PINDIR_OUTPUT, category, type, true, 0, out.put()) == S_OK)
             return S_OK;
         if (!category || *category != PIN_CATEGORY_PREVIEW)
@@ -172,23 +174,69 @@ private:
         ComPtr<IPin> capture;
         if (findPinOn(filter.get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, true, 0, capture.put()) != S_OK)
             return E_FAIL;
-        ComPtr<IBaseFilter> tee;
-        HRESULT hr = CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      tee.putVoid());
-        if (FAILED(hr))
-            return hr;
-        hr = m_graph->AddFilter(tee.get(), u"Smart Tee");
-        if (FAILED(hr))
-            return hr;
+        // A tee left unconnected by an earlier disconnection is used again.
+        ComPtr<IBaseFilter> tee = unusedTee();
+        bool added = false;
+        HRESULT hr = S_OK;
+        if (!tee) {
+            hr = CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, tee.putVoid());
+            if (FAILED(hr))
+                return hr;
+            hr = m_graph->AddFilter(tee.get(), u"Smart Tee");
+            if (FAILED(hr))
+                return hr;
+            added = true;
+        }
         hr = connectInto(capture, tee.get());
         if (SUCCEEDED(hr))
             hr = findPinOn(tee.get(), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, nullptr, true, 0, out.put());
         if (FAILED(hr)) {
-            m_graph->RemoveFilter(tee.get());  // leave the graph as it was
+            disconnectAll(tee.get());
+            if (added)
+                m_graph->RemoveFilter(tee.get());  // leave the graph as it was
             return hr;
         }
         throughTee = true;
         return S_OK;
+    }
+
+    static bool inGraph(IBaseFilter* filter) {
+        FILTER_INFO info{};
+        if (FAILED(filter->QueryFilterInfo(&info)))
+            return false;
+        bool member = info.pGraph != nullptr;
+        if (info.pGraph)
+            info.pGraph->Release();
+        return member;
+    }
+
+    ComPtr<IBaseFilter> unusedTee() {
+        ComPtr<IEnumFilters> filters;
+        if (FAILED(m_graph->EnumFilters(filters.put())) || !filters)
+            return {};
+        ComPtr<IBaseFilter> filter;
+        while (filters->Next(1, filter.put(), nullptr) == S_OK) {
+            CLSID clsid;
+            ComPtr<IPin> in;
+            if (SUCCEEDED(filter->GetClassID(&clsid)) && clsid == CLSID_SmartTee &&
+                findPinOn(filter.get(), PINDIR_INPUT, nullptr, nullptr, true, 0, in.put()) == S_OK)
+                return filter;
+        }
+        return {};
+    }
+
+    void disconnectAll(IBaseFilter* filter) {
+        ComPtr<IEnumPins> pins;
+        if (FAILED(filter->EnumPins(pins.put())) || !pins)
+            return;
+        ComPtr<IPin> pin;
+        while (pins->Next(1, pin.put(), nullptr) == S_OK) {
+            ComPtr<IPin> peer;
+            if (pin->ConnectedTo(peer.put()) == S_OK) {
+                m_graph->Disconnect(peer.get());
+                m_graph->Disconnect(pin.get());
+            }
+        }
     }
 
     // Connects out to the first unconnected input of filter, which must be in the graph.

@@ -2,6 +2,7 @@
 
 #include "com/ClassRegistry.h"
 #include "com/ComObject.h"
+#include "platform/com/ComScope.h"
 
 using tessaro::com::ComObject;
 using tessaro::com::liveObjectCount;
@@ -81,18 +82,7 @@ int createdKind(DWORD context, HRESULT* result = nullptr) {
     return kind;
 }
 
-class ComTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        m_live = liveObjectCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(liveObjectCount(), m_live) << "an object was not freed";
-        CoUninitialize();
-    }
-    LONG m_live = 0;
-};
+using ComTest = ComScope;
 
 }  // namespace
 
@@ -118,8 +108,6 @@ TEST(ComApartment, CreatingWithoutComFails) {
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(CoCreateInstance(kWidgetClass, nullptr, CLSCTX_ALL, kWidgetIid, &p), CO_E_NOTINITIALIZED);
     EXPECT_EQ(p, nullptr);
-    DWORD cookie = 7;
-    EXPECT_EQ(CoRegisterClassObject(kWidgetClass, nullptr, CLSCTX_ALL, 0, &cookie), E_INVALIDARG);
 }
 
 TEST_F(ComTest, RegisteredClassesReplaceEachOtherAndHonourTheContext) {

@@ -1,0 +1,111 @@
+// A capture source for tests: a known picture (top row marked white, every other row holding
+// its row number from the top) delivered bottom-up on its own thread, with records of what
+// the framework did with it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "dshow/CaptureSource.h"
+
+class FakeSource final : public CaptureSource {
+public:
+    static constexpr BYTE kTopRowMark = 0xFF;
+
+    explicit FakeSource(std::string name = "Fake Camera",
+                        std::vector<CaptureFormat> formats = {{64, 48, 333333}, {33, 20, 333333}, {160, 120, 666666}})
+        : m_name(std::move(name)), m_formats(std::move(formats)), m_current(m_formats.front()) {
+        m_controls = {{"Brightness", SourceControl::Kind::Slider, 0, 255, 1, 128, 128, {}},
+                      {"Auto Focus", SourceControl::Kind::Check, 0, 1, 1, 0, 0, {}},
+                      {"Mode", SourceControl::Kind::Choice, 0, 2, 1, 1, 1, {"Low", "Mid", "High"}}};
+    }
+    ~FakeSource() override { stop(); }
+
+    std::string friendlyName() const override { return m_name; }
+    std::vector<CaptureFormat> formats() const override { return m_formats; }
+    CaptureFormat currentFormat() const override {
+        std::lock_guard lock(m_lock);
+        return m_current;
+    }
+    bool setFormat(const CaptureFormat& format) override {
+        if (m_running)
+            return false;
+        for (const CaptureFormat& f : m_formats) {
+            if (f.width == format.width && f.height == format.height) {
+                std::lock_guard lock(m_lock);
+                m_current = f;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool start(FrameCallback callback) override {
+        if (failStart || m_running)
+            return false;
+        m_running = true;
+        m_stopRequested = false;
+        ++starts;
+        m_thread = std::thread([this, callback = std::move(callback)] { stream(callback); });
+        return true;
+    }
+    void stop() override {
+        if (!m_running)
+            return;
+        m_stopRequested = true;
+        m_thread.join();
+        m_running = false;
+    }
+    std::vector<SourceControl> controls() const override {
+        std::lock_guard lock(m_lock);
+        return m_controls;
+    }
+    bool setControl(size_t index, int value) override {
+        std::lock_guard lock(m_lock);
+        if (index >= m_controls.size())
+            return false;
+        SourceControl& c = m_controls[index];
+        c.value = value < c.minimum ? c.minimum : value > c.maximum ? c.maximum : value;
+        return true;
+    }
+
+    bool running() const { return m_running; }
+
+    bool failStart = false;
+    std::atomic<int> starts{0};
+    std::atomic<int> framesDelivered{0};
+    std::atomic<bool> inCallback{false};
+    std::atomic<std::thread::id> streamThread{};
+
+private:
+    void stream(const FrameCallback& callback) {
+        streamThread = std::this_thread::get_id();
+        CaptureFormat f = currentFormat();
+        LONG stride = (f.width * 3 + 3) & ~3;
+        std::vector<BYTE> frame(static_cast<size_t>(stride) * static_cast<size_t>(f.height));
+        for (LONGLONG n = 0; !m_stopRequested; ++n) {
+            // Row r from the top is stored at (height - 1 - r) * stride: bottom-up.
+            for (LONG r = 0; r < f.height; ++r) {
+                BYTE value = r == 0 ? kTopRowMark : static_cast<BYTE>(r);
+                std::fill_n(frame.data() + static_cast<size_t>(f.height - 1 - r) * static_cast<size_t>(stride),
+                            static_cast<size_t>(f.width) * 3, value);
+            }
+            inCallback = true;
+            callback(frame.data(), static_cast<LONG>(frame.size()), n * f.frameInterval);
+            inCallback = false;
+            ++framesDelivered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    const std::string m_name;
+    const std::vector<CaptureFormat> m_formats;
+    mutable std::mutex m_lock;
+    CaptureFormat m_current;                 // guarded by m_lock
+    std::vector<SourceControl> m_controls;   // guarded by m_lock
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,191 @@
+// Running the graph: frames arrive bottom-up on the device's thread with their length, Stop
+// returns only after the last callback, a format change reconnects at the new size, and
+// every object is freed after teardown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "FakeSource.h"
+#include "GraphSteps.h"
+#include "TestCallback.h"
+#include "TestClasses.h"
+
+using tessaro::com::ComPtr;
+using tessaro::com::liveObjectCount;
+
+namespace {
+
+class Streaming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_live = liveObjectCount();
+        m_callback = new TestCallback;
+        m_source = std::make_shared<FakeSource>();
+        m_devices = std::make_unique<ClassOverride>(CLSID_SystemDeviceEnum, devicesOf({m_source}));
+        m_graph.width = 33;
+        m_graph.height = 20;
+        ASSERT_EQ(buildGraph(m_graph, 1, m_callback), 0);
+    }
+    void TearDown() override {
+        teardown(m_graph);
+        m_devices.reset();
+        EXPECT_EQ(m_callback->Release(), 0u) << "the grabber kept the callback";
+        EXPECT_EQ(liveObjectCount(), m_live) << "an object was not freed";
+    }
+
+    // Stops and checks that no callback runs any more.
+    void stopAndCheckQuiet() {
+        ASSERT_EQ(m_graph.control->Stop(), S_OK);
+        EXPECT_FALSE(m_callback->inside) << "Stop returned while a callback ran";
+        EXPECT_FALSE(m_source->running());
+        int calls = m_callback->bufferCalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(m_callback->bufferCalls, calls) << "a callback ran after Stop";
+    }
+
+    LONG m_live = 0;
+    TestCallback* m_callback = nullptr;
+    std::shared_ptr<FakeSource> m_source;
+    std::unique_ptr<ClassOverride> m_devices;
+    CaptureGraph m_graph;
+};
+
+}  // namespace
+
+TEST_F(Streaming, FramesArriveBottomUpOnTheDevicesThread) {
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    OAFilterState state = -1;
+    m_graph.control->GetState(0, &state);
+    EXPECT_EQ(state, State_Running);
+    ASSERT_TRUE(m_callback->waitForCalls(3));
+    stopAndCheckQuiet();
+
+    EXPECT_NE(m_callback->thread.load(), std::this_thread::get_id());
+    std::vector<BYTE> frame = m_callback->lastFrame();
+    const size_t stride = 100, height = 20;  // 33 x 3 = 99 bytes, padded to 100
+    ASSERT_EQ(frame.size(), stride * height) << "BufferLen is the whole padded frame";
+    // The last row in memory is the picture's top row; the first is its bottom row.
+    EXPECT_EQ(frame[(height - 1) * stride], FakeSource::kTopRowMark);
+    EXPECT_EQ(frame[(height - 1) * stride + 98], FakeSource::kTopRowMark);
+    EXPECT_EQ(frame[0], height - 1);
+    EXPECT_EQ(frame[stride], height - 2);
+}
+
+TEST_F(Streaming, StopWaitsForTheCallbackInProgress) {
+    m_callback->linger = std::chrono::milliseconds(40);
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    for (int i = 0; i < 500 && !m_callback->inside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_callback->inside);
+    stopAndCheckQuiet();
+}
+
+TEST_F(Streaming, RunAndStopRepeat) {
+    for (int round = 0; round < 3; ++round) {
+        int before = m_callback->bufferCalls;
+        ASSERT_EQ(m_graph.control->Run(), S_OK);
+        ASSERT_TRUE(m_callback->waitForCalls(before + 2));
+        stopAndCheckQuiet();
+    }
+    EXPECT_EQ(m_source->starts, 3);
+}
+
+TEST_F(Streaming, FormatChangeReconnectsAtTheNewSize) {
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(1));
+    stopAndCheckQuiet();
+
+    disconnectDownstream(m_graph.graph, m_graph.capture);
+    AM_MEDIA_TYPE* mt = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    ASSERT_EQ(m_graph.config->GetStreamCaps(2, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);  // 160 x 120
+    EXPECT_EQ(m_graph.config->SetFormat(mt), S_OK);
+    deleteMediaType(mt);
+    connectGrabber(m_graph);
+    EXPECT_EQ(m_graph.connectedImageSize, 480u * 120u);
+
+    int before = m_callback->bufferCalls;
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(before + 2));
+    stopAndCheckQuiet();
+    std::vector<BYTE> frame = m_callback->lastFrame();
+    ASSERT_EQ(frame.size(), 480u * 120u);
+    EXPECT_EQ(frame[119 * 480], FakeSource::kTopRowMark);
+}
+
+TEST_F(Streaming, SetFormatIsRefusedWhileConnectedOrRunning) {
+    AM_MEDIA_TYPE* mt = nullptr;
+    ASSERT_EQ(m_graph.config->GetFormat(&mt), S_OK);
+    EXPECT_EQ(m_graph.config->SetFormat(mt), VFW_E_ALREADY_CONNECTED);
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    EXPECT_EQ(m_graph.config->SetFormat(mt), VFW_E_NOT_STOPPED);
+    IPin* pin = nullptr;
+    ASSERT_EQ(m_graph.capture->FindPin(u"Capture", &pin), S_OK);
+    EXPECT_EQ(m_graph.graph->Disconnect(pin), VFW_E_NOT_STOPPED) << "connections change only while stopped";
+    pin->Release();
+    stopAndCheckQuiet();
+    deleteMediaType(mt);
+}
+
+TEST_F(Streaming, GrabberBuffersTheLatestSampleOnRequest) {
+    LONG size = 0;
+    EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), VFW_E_WRONG_STATE) << "nothing buffered yet";
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(2));
+    stopAndCheckQuiet();
+    ASSERT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), S_OK);
+    EXPECT_EQ(size, 2000);
+    std::vector<LONG> copy(size / sizeof(LONG));
+    LONG small = size - 4;
+    EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&small, copy.data()), E_OUTOFMEMORY);
+    ASSERT_EQ(m_graph.grabber->GetCurrentBuffer(&size, copy.data()), S_OK);
+    EXPECT_EQ(reinterpret_cast<BYTE*>(copy.data())[19 * 100], FakeSource::kTopRowMark);
+    m_graph.grabber->SetBufferSamples(FALSE);
+    EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), E_INVALIDARG);
+}
+
+TEST_F(Streaming, OneShotAndSampleCallbacks) {
+    m_graph.grabber->SetCallback(m_callback, 0);
+    m_graph.grabber->SetOneShot(TRUE);
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(1));
+    while (m_source->framesDelivered < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopAndCheckQuiet();
+    EXPECT_EQ(m_callback->sampleCalls, 1) << "one shot";
+    EXPECT_EQ(m_callback->bufferCalls, 0);
+    EXPECT_EQ(m_callback->lastFrame().size(), 2000u);
+}
+
+TEST_F(Streaming, DeviceThatCannotStartFailsRun) {
+    m_source->failStart = true;
+    EXPECT_EQ(m_graph.control->Run(), E_FAIL);
+    OAFilterState state = -1;
+    m_graph.control->GetState(0, &state);
+    EXPECT_EQ(state, State_Stopped);
+}
+
+TEST(SimulatedCamera, DeliversFramesThroughTheGraph) {
+    setenv("TESSARO_SIM_CAMERAS", "1", 1);
+    LONG live = liveObjectCount();
+    auto* callback = new TestCallback;
+    CaptureGraph g;
+    g.width = 640;
+    g.height = 480;
+    int code = buildGraph(g, 1, callback);
+    if (code == -3) {
+        teardown(g);
+        callback->Release();
+        GTEST_SKIP() << "no simulated camera in this build";
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(g.connectedImageSize, 640u * 3u * 480u);
+    ASSERT_EQ(g.control->Run(), S_OK);
+    EXPECT_TRUE(callback->waitForCalls(2));
+    g.control->Stop();
+    EXPECT_EQ(callback->lastFrame().size(), 640u * 3u * 480u);
+    teardown(g);
+    EXPECT_EQ(callback->Release(), 0u);
+    EXPECT_EQ(liveObjectCount(), live);
+    unsetenv("TESSARO_SIM_CAMERAS");
+}

@@ -1,0 +1,40 @@
+// A frame callback for tests: counts calls, keeps the latest frame, can linger in a call.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "com/ComObject.h"
+#include "dshow/DShow.h"
+
+class TestCallback final : public tessaro::com::ComObject<ISampleGrabberCB> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    HRESULT SampleCB(double time, IMediaSample* sample) override;
+    HRESULT BufferCB(double time, BYTE* buffer, LONG length) override;
+
+    // The reference count without changing it.
+    ULONG references() {
+        AddRef();
+        return Release();
+    }
+    std::vector<BYTE> lastFrame() {
+        std::lock_guard lock(m_lock);
+        return m_last;
+    }
+    // Waits up to a few seconds for count calls in all.
+    bool waitForCalls(int count);
+
+    std::chrono::milliseconds linger{0};
+    std::atomic<int> bufferCalls{0};
+    std::atomic<int> sampleCalls{0};
+    std::atomic<bool> inside{false};
+    std::atomic<std::thread::id> thread{};
+
+private:
+    std::mutex m_lock;
+    std::vector<BYTE> m_last;  // guarded by m_lock
+};
