@@ -1,0 +1,76 @@
+#include "CaptureSources.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "SimulatedCamera.h"
+#include "V4L2Camera.h"
+
+namespace capture {
+
+std::optional<int> simulatedCameraRequest(const char* value)
+{
+    if (!value || !*value)
+        return std::nullopt;
+    int n = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return std::nullopt;
+        n = n * 10 + (*p - '0');
+        if (n > MaxSimulatedCameras)
+            return std::nullopt;
+    }
+    return n;
+}
+
+std::string simulatedCameraName(int number)
+{
+    std::string name = "Tessaro Simulated Lens Camera";
+    if (number > 1)
+        name += " #" + std::to_string(number);
+    return name;
+}
+
+namespace {
+
+// /dev/videoN nodes by N, so that the order does not depend on the directory's.
+std::vector<std::string> videoNodes()
+{
+    std::vector<std::pair<int, std::string>> nodes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view Prefix = "video";
+        if (!name.starts_with(Prefix) || name.size() == Prefix.size())
+            continue;
+        const std::string digits = name.substr(Prefix.size());
+        if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }) || digits.size() > 6)
+            continue;
+        nodes.emplace_back(std::stoi(digits), entry.path().string());
+    }
+    std::ranges::sort(nodes);
+    std::vector<std::string> paths;
+    for (auto& node : nodes)
+        paths.push_back(std::move(node.second));
+    return paths;
+}
+
+}  // namespace
+
+}  // namespace capture
+
+std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources()
+{
+    std::vector<std::shared_ptr<CaptureSource>> sources;
+    for (const std::string& path : capture::videoNodes()) {
+        if (auto camera = V4L2Camera::open(path))
+            sources.push_back(std::move(camera));
+    }
+    const std::optional<int> requested = capture::simulatedCameraRequest(std::getenv("TESSARO_SIM_CAMERAS"));
+    const int simulated = requested.value_or(sources.empty() ? 1 : 0);
+    for (int i = 1; i <= simulated; ++i)
+        sources.push_back(std::make_shared<SimulatedCamera>(capture::simulatedCameraName(i)));
+    return sources;
+}

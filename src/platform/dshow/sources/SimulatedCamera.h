@@ -1,0 +1,67 @@
+// A camera that needs no hardware: it photographs a focus chart through a simulated lens
+// whose focus position is a control, so that the focus measures peak at one position.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FocusChart.h"
+#include "LensBlur.h"
+#include "dshow/CaptureSource.h"
+
+class SimulatedCamera final : public CaptureSource {
+public:
+    // Indices of the image-quality controls, in page order.
+    enum Control : size_t { Focus, FocusSweep, Brightness, Contrast, Noise, ControlCount };
+    static constexpr int BestFocus = 500;  // focus position at which the lens is sharp
+    static constexpr LONGLONG FrameInterval = 333333;
+
+    explicit SimulatedCamera(std::string name);
+    ~SimulatedCamera() override;  // stops streaming
+    SimulatedCamera(const SimulatedCamera&) = delete;
+    SimulatedCamera& operator=(const SimulatedCamera&) = delete;
+
+    std::string friendlyName() const override;
+    std::vector<CaptureFormat> formats() const override;
+    CaptureFormat currentFormat() const override;
+    bool setFormat(const CaptureFormat& format) override;
+    bool start(FrameCallback callback) override;
+    void stop() override;  // not from within the frame callback
+    std::vector<SourceControl> controls() const override;
+    bool setControl(size_t index, int value) override;
+
+    // Renders one frame of the current format with the current controls into bits
+    // (height x stride bytes), as streaming would deliver it. Any thread.
+    void renderFrame(BYTE* bits);
+
+private:
+    struct Settings {
+        CaptureFormat format;
+        std::array<int, ControlCount> values;
+    };
+    struct RenderState;
+
+    Settings snapshot() const;
+    void advanceSweep();
+    void stream(FrameCallback callback, std::vector<BYTE> frame);
+
+    const std::string m_name;
+
+    mutable std::mutex m_lock;
+    CaptureFormat m_format;                              // guarded by m_lock
+    std::array<SourceControl, ControlCount> m_controls;  // guarded by m_lock
+    int m_sweepStep = 4;                                 // guarded by m_lock
+    bool m_stopRequested = false;                        // guarded by m_lock
+    std::condition_variable m_wake;                      // signalled with m_stopRequested
+
+    // Serialises start, stop and format changes; owns the streaming thread.
+    std::mutex m_runLock;
+    std::thread m_thread;  // guarded by m_runLock
+
+    std::mutex m_renderLock;
+    std::unique_ptr<RenderState> m_render;  // guarded by m_renderLock
+};
