@@ -344,7 +344,8 @@ TEST_F(DibFileTest, SaveThatRunsOutOfRoomKeepsTheExistingFile) {
             EXPECT_EQ(DibSave(path(name).c_str(), image.dib()), 0) << name;
         }
         std::vector<uint8_t> kept = readFile(path(name));
-        EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier picture") << name;
+        EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "earlier picture")
+            << name << " now holds " << kept.size() << " bytes";
     }
     EXPECT_EQ(folderEntries().size(), 3u) << "no temporary file is left behind";
     // With room again the save replaces the file.
