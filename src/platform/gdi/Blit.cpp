@@ -2,11 +2,9 @@
 // column map is computed once per call, then each destination row is filled from one source
 // row without divisions.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <vector>
 
-#include "gdi/PixelSource.h"
+#include "gdi/ColumnMap.h"
 #include "gdi/RectSet.h"
 
 namespace gdi {
@@ -42,88 +40,6 @@ struct Axis {
         return srcStart + (mirror ? srcCount - 1 - j : j);
     }
 };
-
-int64_t bytesPerPixelShift(SourceFormat f, int64_t x) {
-    switch (f) {
-    case SourceFormat::Pal1:
-    case SourceFormat::Pal4: return x;  // bits are picked out per pixel
-    case SourceFormat::Pal8: return x;
-    case SourceFormat::Rgb555:
-    case SourceFormat::Masks16: return x * 2;
-    case SourceFormat::Bgr24: return x * 3;
-    default: return x * 4;
-    }
-}
-
-uint32_t expandMask(uint32_t v, uint32_t mask) {
-    if (!mask)
-        return 0;
-    v = (v & mask) >> std::countr_zero(mask);
-    int bits = std::popcount(mask);
-    if (bits >= 8)
-        return v >> (bits - 8);
-    return v * 255u / ((1u << bits) - 1u);
-}
-
-uint32_t fromMasks(const PixelSource& s, uint32_t v) {
-    return (expandMask(v, s.masks[0]) << 16) | (expandMask(v, s.masks[1]) << 8) |
-           expandMask(v, s.masks[2]);
-}
-
-// Reads n source pixels of one row at the mapped offsets into out as 0x00RRGGBB.
-void gather(const PixelSource& s, const uint8_t* row, const ptrdiff_t* off, int n, uint32_t* out) {
-    switch (s.format) {
-    case SourceFormat::Xrgb32:
-        for (int k = 0; k < n; ++k) {
-            uint32_t v;
-            std::memcpy(&v, row + off[k], 4);
-            out[k] = v & 0xFFFFFFu;
-        }
-        break;
-    case SourceFormat::Bgr24:
-        for (int k = 0; k < n; ++k) {
-            const uint8_t* p = row + off[k];
-            out[k] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-        }
-        break;
-    case SourceFormat::Pal8:
-        for (int k = 0; k < n; ++k)
-            out[k] = s.palette[row[off[k]]];
-        break;
-    case SourceFormat::Pal4:
-        for (int k = 0; k < n; ++k) {
-            uint8_t b = row[off[k] >> 1];
-            out[k] = s.palette[(off[k] & 1) ? (b & 15) : (b >> 4)];
-        }
-        break;
-    case SourceFormat::Pal1:
-        for (int k = 0; k < n; ++k)
-            out[k] = s.palette[(row[off[k] >> 3] >> (7 - (off[k] & 7))) & 1];
-        break;
-    case SourceFormat::Rgb555:
-        for (int k = 0; k < n; ++k) {
-            uint16_t v;
-            std::memcpy(&v, row + off[k], 2);
-            uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            out[k] = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-        }
-        break;
-    case SourceFormat::Masks16:
-        for (int k = 0; k < n; ++k) {
-            uint16_t v;
-            std::memcpy(&v, row + off[k], 2);
-            out[k] = fromMasks(s, v);
-        }
-        break;
-    case SourceFormat::Masks32:
-        for (int k = 0; k < n; ++k) {
-            uint32_t v;
-            std::memcpy(&v, row + off[k], 4);
-            out[k] = fromMasks(s, v);
-        }
-        break;
-    }
-}
 
 // The destination coordinates [lo, hi) inside bounds whose source lies inside the source.
 bool visibleRange(const Axis& a, int64_t boundLo, int64_t boundHi, int64_t srcLimit, int64_t& lo,
@@ -168,11 +84,11 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
         !visibleRange(ay, bounds.top, bounds.bottom, src.height, y0, y1))
         return;
 
-    // The column map, as byte offsets (bit or nibble indices for 1 and 4 bits) in a row.
     const int n = int(x1 - x0);
-    std::vector<ptrdiff_t> offsets(static_cast<size_t>(n));
+    std::vector<int64_t> columns(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
-        offsets[size_t(k)] = ptrdiff_t(bytesPerPixelShift(src.format, ax.source(x0 + k)));
+        columns[size_t(k)] = ax.source(x0 + k);
+    const ColumnMap map = buildColumnMap(src, columns);
 
     const uint8_t code = uint8_t(rop >> 16);
     const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
@@ -189,10 +105,10 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
             const int k = int(lo - x0), count = int(hi - lo);
             if (direct) {
                 uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
-                gather(src, srcRow, offsets.data() + k, count, out);
+                gatherRow(src, map, srcRow, k, count, out);
                 continue;
             }
-            gather(src, srcRow, offsets.data() + k, count, row.data());
+            gatherRow(src, map, srcRow, k, count, row.data());
             if (code != SrcCopyCode)
                 for (int i = 0; i < count; ++i)
                     row[size_t(i)] = applyRop3(code, pattern, row[size_t(i)],

@@ -89,7 +89,12 @@ bool parseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibLayout& out) 
     case 1: p.format = SourceFormat::Pal1; break;
     case 4: p.format = SourceFormat::Pal4; break;
     case 8: p.format = SourceFormat::Pal8; break;
-    case 16: p.format = SourceFormat::Rgb555; return true;
+    case 16:  // 5 bits each of red, green and blue
+        p.format = SourceFormat::Masks16;
+        p.masks[0] = 0x7C00;
+        p.masks[1] = 0x03E0;
+        p.masks[2] = 0x001F;
+        return true;
     case 24: p.format = SourceFormat::Bgr24; return true;
     case 32: p.format = SourceFormat::Xrgb32; return true;
     default: return false;
@@ -164,14 +169,15 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
         }
     }
     BlitRect to{xDest, yDest, destWidth, destHeight};
+    const int lines = int(std::min<int64_t>(std::abs(int64_t(srcHeight)), INT32_MAX));
     if (!ropUsesSource(rop)) {
         HDC self = static_cast<HDC>(d->handle);
         return StretchBlt(self, xDest, yDest, destWidth, destHeight, nullptr, 0, 0, 0, 0, rop)
-                   ? std::abs(srcHeight)
+                   ? lines
                    : 0;
     }
     blit(*d, to, dib.pixels, from, rop);
-    return std::abs(srcHeight);
+    return lines;
 }
 
 namespace {

@@ -55,7 +55,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     if (pen.style == PS_NULL) {
         // The platform fills one pixel less to the right and bottom without an outline.
         if (brush.style != BS_NULL)
-            fillRectClipped(*d, RECT{box.left, box.top, box.right - 1, box.bottom - 1},
+            fillRectClipped(*d, inclusive(box.left, box.top, int64_t(box.right) - 2,
+                                          int64_t(box.bottom) - 2),
                             colorToPixel(brush.color), op);
         return TRUE;
     }

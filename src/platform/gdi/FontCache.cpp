@@ -20,6 +20,7 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 constexpr int DefaultCellHeight = 16;
+constexpr int MaxPixelSize = 2048;
 
 // Decodes one UTF-8 sequence at text[i], advancing i; malformed input gives U+FFFD and moves
 // on by one byte.
@@ -153,13 +154,17 @@ public:
         m_faces.clear();
         if (m_library)
             FT_Done_FreeType(m_library);
+        if (m_config)
+            FcConfigDestroy(m_config);
     }
 
 private:
     FontCache() {
         if (FT_Init_FreeType(&m_library) != 0)
             m_library = nullptr;
-        FcInit();
+        // A configuration of our own, so that the process's default one (which a toolkit
+        // may use too) is neither loaded nor torn down by us.
+        m_config = FcInitLoadConfigAndFonts();
     }
 
     // Guarded by m_lock.
@@ -179,8 +184,9 @@ private:
         return m_faces.emplace(key, std::move(sized)).first->second.get();
     }
 
-    // Guarded by m_lock. patternText may carry a charset for per-character fallback.
-    static bool match(const std::string& family, int weight, bool italic, const FcCharSet* chars,
+    // Guarded by m_lock. chars, when given, asks for a face holding them (per-character
+    // fallback).
+    bool match(const std::string& family, int weight, bool italic, const FcCharSet* chars,
                       FontFile& out) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -188,10 +194,10 @@ private:
         FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         if (chars)
             FcPatternAddCharSet(pat, FC_CHARSET, chars);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcConfigSubstitute(m_config, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult result;
-        FcPattern* m = FcFontMatch(nullptr, pat, &result);
+        FcPattern* m = m_config ? FcFontMatch(m_config, pat, &result) : nullptr;
         FcPatternDestroy(pat);
         bool found = false;
         FcChar8* file = nullptr;
@@ -233,7 +239,9 @@ private:
             asc = upem * 0.8, desc = upem * 0.2;
         auto font = std::make_unique<ResolvedFont>();
         FontMetrics& m = font->metrics;
-        LONG height = lf.lfHeight == 0 ? DefaultCellHeight : lf.lfHeight;
+        // Sizes beyond what a screen can show are cut to a large but finite one.
+        const int height = lf.lfHeight == 0 ? DefaultCellHeight
+                                            : int(std::clamp<LONG>(lf.lfHeight, -MaxPixelSize, MaxPixelSize));
         if (height > 0) {
             font->ppem = int(std::lround(height * upem / (asc + desc)));
             m.ascent = int(std::lround(height * asc / (asc + desc)));
@@ -243,7 +251,7 @@ private:
             m.ascent = int(std::lround(-height * asc / upem));
             m.descent = int(std::lround(-height * desc / upem));
         }
-        font->ppem = std::max(1, std::min(font->ppem, 2048));
+        font->ppem = std::clamp(font->ppem, 1, MaxPixelSize);
         m.internalLeading = std::max(0, m.height() - font->ppem);
         m.weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
         m.italic = lf.lfItalic != 0;
@@ -278,6 +286,7 @@ private:
 
     std::mutex m_lock;
     FT_Library m_library = nullptr;  // guarded by m_lock
+    FcConfig* m_config = nullptr;    // guarded by m_lock
     std::map<std::tuple<FontFile, int, bool>, std::unique_ptr<SizedFace>> m_faces;  // guarded by m_lock
     std::map<std::tuple<std::string, LONG, LONG, bool, bool>, std::unique_ptr<ResolvedFont>>
         m_fonts;  // guarded by m_lock

@@ -156,8 +156,9 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
+    // The low nibble is the style; end-cap, join and type flags sit above bit 7.
     int s = style & 0x0F;
-    if (s > PS_INSIDEFRAME)
+    if (s > PS_INSIDEFRAME || (style & 0xF0))
         return nullptr;
     return static_cast<HPEN>(registerObject(std::make_shared<Pen>(s, width < 0 ? 0 : width, color)));
 }

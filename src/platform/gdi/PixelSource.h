@@ -8,7 +8,7 @@
 
 namespace gdi {
 
-enum class SourceFormat : uint8_t { Pal1, Pal4, Pal8, Rgb555, Masks16, Bgr24, Xrgb32, Masks32 };
+enum class SourceFormat : uint8_t { Pal1, Pal4, Pal8, Masks16, Bgr24, Xrgb32, Masks32 };
 
 struct PixelSource {
     const uint8_t* top = nullptr;  // the first byte of the top row

@@ -1,0 +1,33 @@
+// The byte-permutation gather for 24-bit sources (AVX-512 VBMI), chosen at run time.
+#include <immintrin.h>
+
+#include "gdi/ColumnMap.h"
+
+namespace gdi {
+
+bool hasVectorGather() {
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void gatherGroups24(
+    const uint8_t* row, const ColumnGroup* groups, int count, uint32_t* out) {
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+    for (int g = 0; g < count; ++g) {
+        const ColumnGroup& group = groups[g];
+        const uint8_t* window = row + group.base;
+        // Masked loads read only the window's bytes, which all lie inside the row.
+        const __m512i low = _mm512_maskz_loadu_epi8(group.maskLow, window);
+        const __m512i high = group.maskHigh ? _mm512_maskz_loadu_epi8(group.maskHigh, window + 64)
+                                            : _mm512_setzero_si512();
+        const __m512i index = _mm512_load_si512(group.index);
+        const __m512i pixels = _mm512_permutex2var_epi8(low, index, high);
+        _mm512_mask_storeu_epi32(out, __mmask16((1u << group.columns) - 1),
+                                 _mm512_and_si512(pixels, rgb));
+        out += group.columns;
+    }
+}
+
+}  // namespace gdi

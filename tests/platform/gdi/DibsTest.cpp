@@ -1,0 +1,252 @@
+// Painting device-independent bitmaps: orientation, source points, scan-line bands,
+// stretching and row padding.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Canvas.h"
+
+namespace {
+
+// The picture every DIB here holds, in display coordinates (row 0 on top).
+COLORREF picture(int x, int y) { return RGB((x * 5) & 0xFF, (y * 7) & 0xFF, ((x + y) * 3) & 0xFF); }
+
+enum class Order { BottomUp, TopDown };
+
+// A DIB of the test picture: header, 256-entry grey palette for 8 bits (there the picture
+// is index (x + y) & 0xFF), 5-5-5 pixels for 16 bits, and padded rows.
+struct Dib {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> bits;
+    int width, height, bpp;
+    Order order;
+
+    Dib(int w, int h, int bitCount, Order o) : width(w), height(h), bpp(bitCount), order(o) {
+        header.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+        BITMAPINFOHEADER bih{};
+        bih.biSize = sizeof bih;
+        bih.biWidth = w;
+        bih.biHeight = o == Order::TopDown ? -h : h;
+        bih.biPlanes = 1;
+        bih.biBitCount = WORD(bitCount);
+        std::memcpy(header.data(), &bih, sizeof bih);
+        for (int i = 0; i < 256; ++i) {
+            RGBQUAD q{BYTE(i), BYTE(i), BYTE(i), 0};
+            std::memcpy(header.data() + sizeof bih + i * 4, &q, 4);
+        }
+        const int stride = (w * bitCount / 8 + 3) / 4 * 4;
+        bits.assign(size_t(stride) * h, 0xEE);  // padding bytes must never show
+        for (int y = 0; y < h; ++y) {
+            int memRow = o == Order::TopDown ? y : h - 1 - y;
+            uint8_t* row = bits.data() + size_t(memRow) * stride;
+            for (int x = 0; x < w; ++x) {
+                COLORREF c = picture(x, y);
+                if (bitCount == 8) {
+                    row[x] = uint8_t((x + y) & 0xFF);
+                    continue;
+                }
+                if (bitCount == 16) {  // 5 bits each, red highest
+                    uint16_t v = uint16_t((GetRValue(c) >> 3) << 10 | (GetGValue(c) >> 3) << 5 | GetBValue(c) >> 3);
+                    std::memcpy(row + x * 2, &v, 2);
+                    continue;
+                }
+                uint8_t* p = row + x * (bitCount / 8);
+                p[0] = GetBValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetRValue(c);
+                if (bitCount == 32)
+                    p[3] = 0;
+            }
+        }
+    }
+
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
+    COLORREF expected(int x, int y) const {
+        if (bpp == 8) {
+            int v = (x + y) & 0xFF;
+            return RGB(v, v, v);
+        }
+        const COLORREF c = picture(x, y);
+        if (bpp == 16) {
+            auto widen = [](int v8) { return (v8 >> 3) * 255 / 31; };
+            return RGB(widen(GetRValue(c)), widen(GetGValue(c)), widen(GetBValue(c)));
+        }
+        return c;
+    }
+    int stride() const { return (width * bpp / 8 + 3) / 4 * 4; }
+};
+
+// Compares a canvas region with the picture shifted by (sx, sy); reports the first mismatch.
+::testing::AssertionResult showsPicture(const Canvas& c, const Dib& dib, int dstX, int dstY, int w,
+                                        int h, int srcX, int srcY) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (c.at(dstX + x, dstY + y) != dib.expected(srcX + x, srcY + y))
+                return ::testing::AssertionFailure()
+                       << "at " << dstX + x << "," << dstY + y << " got " << std::hex
+                       << c.at(dstX + x, dstY + y) << " want " << dib.expected(srcX + x, srcY + y);
+    return ::testing::AssertionSuccess();
+}
+
+struct Format {
+    int bpp;
+    Order order;
+};
+
+class DibFormats : public ::testing::TestWithParam<Format> {};
+
+TEST_P(DibFormats, SetDIBitsToDevicePaintsTheWholePictureUpright) {
+    const Format f = GetParam();
+    Dib dib(47, 33, f.bpp, f.order);  // odd width: 24-bit rows carry padding
+    Canvas c(60, 40, RGB(1, 1, 1));
+    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 5, 4, 47, 33, 0, 0, 0, 33, dib.bits.data(), dib.info(),
+                                DIB_RGB_COLORS),
+              33);
+    EXPECT_TRUE(showsPicture(c, dib, 5, 4, 47, 33, 0, 0));
+    EXPECT_EQ(c.at(52, 4), RGB(1, 1, 1));  // nothing beyond the picture
+    EXPECT_EQ(c.at(5, 37), RGB(1, 1, 1));
+}
+
+TEST_P(DibFormats, OneToOneCropCountsTheSourcePointFromTheBottomRow) {
+    const Format f = GetParam();
+    Dib dib(47, 33, f.bpp, f.order);
+    Canvas c(20, 20);
+    // Picture rows 9..20 and columns 13..28, as the zoom view asks for them.
+    const RECT src{13, 9, 28, 20};
+    const int h = dib.height;
+    SetDIBitsToDevice(c.dc(), 2, 3, src.right - src.left + 1, src.bottom - src.top + 1, src.left,
+                      h - src.bottom - 1, 0, h, dib.bits.data(), dib.info(), DIB_RGB_COLORS);
+    EXPECT_TRUE(showsPicture(c, dib, 2, 3, 16, 12, 13, 9));
+    EXPECT_EQ(c.at(18, 3), RGB(0, 0, 0));
+    EXPECT_EQ(c.at(2, 15), RGB(0, 0, 0));
+}
+
+TEST_P(DibFormats, ScanLineBandsOfOneRowBuildThePicture) {
+    const Format f = GetParam();
+    Dib dib(47, 33, f.bpp, f.order);
+    Canvas c(47, 33, RGB(1, 1, 1));
+    for (int memRow = 0; memRow < 33; ++memRow) {
+        // Scan lines count from the bottom: a top-down picture's first row is scan line 32.
+        UINT scan = f.order == Order::TopDown ? UINT(32 - memRow) : UINT(memRow);
+        EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 47, 33, 0, 0, scan, 1,
+                                    dib.bits.data() + size_t(memRow) * dib.stride(), dib.info(),
+                                    DIB_RGB_COLORS),
+                  1);
+    }
+    EXPECT_TRUE(showsPicture(c, dib, 0, 0, 47, 33, 0, 0));
+}
+
+TEST_P(DibFormats, StretchDIBitsHalvesByTheNearestPixel) {
+    const Format f = GetParam();
+    Dib dib(640, 480, f.bpp, f.order);
+    Canvas c(320, 240);
+    EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 320, 240, 0, 0, 640, 480, dib.bits.data(), dib.info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              480);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(c.at(x, y), dib.expected(2 * x + 1, 2 * y + 1)) << x << "," << y;
+}
+
+TEST_P(DibFormats, StretchDIBitsOfTheSameSizeCopiesOneToOne) {
+    const Format f = GetParam();
+    Dib dib(47, 33, f.bpp, f.order);
+    Canvas c(47, 33);
+    StretchDIBits(c.dc(), 0, 0, 47, 33, 0, 0, 47, 33, dib.bits.data(), dib.info(), DIB_RGB_COLORS,
+                  SRCCOPY);
+    EXPECT_TRUE(showsPicture(c, dib, 0, 0, 47, 33, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DibFormats,
+                         ::testing::Values(Format{24, Order::BottomUp}, Format{24, Order::TopDown},
+                                           Format{32, Order::BottomUp}, Format{32, Order::TopDown},
+                                           Format{8, Order::BottomUp}, Format{8, Order::TopDown},
+                                           Format{16, Order::BottomUp}),
+                         [](const ::testing::TestParamInfo<Format>& i) {
+                             return std::to_string(i.param.bpp) +
+                                    (i.param.order == Order::TopDown ? "TopDown" : "BottomUp");
+                         });
+
+TEST(StretchDIBits, EnlargesEachSourcePixelIntoABlock) {
+    Dib dib(4, 3, 24, Order::TopDown);
+    Canvas c(12, 9);
+    StretchDIBits(c.dc(), 0, 0, 12, 9, 0, 0, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(c.at(x, y), picture(x / 3, y / 3)) << x << "," << y;
+}
+
+TEST(StretchDIBits, NegativeDestinationWidthMirrors) {
+    Dib dib(10, 4, 32, Order::TopDown);
+    Canvas c(10, 4);
+    StretchDIBits(c.dc(), 9, 0, -10, 4, 0, 0, 10, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(c.at(x, y), picture(9 - x, y)) << x << "," << y;
+}
+
+TEST(Dibs, UnsupportedOrBrokenHeadersPaintNothing) {
+    Dib good(8, 8, 24, Order::BottomUp);
+    auto with = [&](auto change) {
+        std::vector<uint8_t> h = good.header;
+        change(*reinterpret_cast<BITMAPINFOHEADER*>(h.data()));
+        return h;
+    };
+    const std::vector<uint8_t> headers[] = {
+        with([](BITMAPINFOHEADER& h) { h.biBitCount = 7; }),
+        with([](BITMAPINFOHEADER& h) { h.biSize = 20; }),
+        with([](BITMAPINFOHEADER& h) { h.biWidth = 0; }),
+        with([](BITMAPINFOHEADER& h) { h.biWidth = -8; }),
+        with([](BITMAPINFOHEADER& h) { h.biHeight = 0; }),
+        with([](BITMAPINFOHEADER& h) { h.biCompression = 1; }),  // run-length coded
+        with([](BITMAPINFOHEADER& h) { h.biWidth = INT32_MAX; }),
+    };
+    Canvas c(10, 10);
+    const std::vector<COLORREF> before = c.snapshot();
+    for (const auto& h : headers) {
+        auto* info = reinterpret_cast<const BITMAPINFO*>(h.data());
+        EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), info, DIB_RGB_COLORS), 0);
+        EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 10, 10, 0, 0, 8, 8, good.bits.data(), info, DIB_RGB_COLORS, SRCCOPY), 0);
+    }
+    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, nullptr, good.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), good.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 8, 1, good.bits.data(), good.info(), DIB_RGB_COLORS), 0);
+    EXPECT_TRUE(changedSince(c, before).empty());
+}
+
+TEST(CreateDIBSection, DrawingShowsInTheCallersPixelsInTheirLayout) {
+    for (int bpp : {24, 32}) {
+        for (Order order : {Order::BottomUp, Order::TopDown}) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = 5;
+            info.bmiHeader.biHeight = order == Order::TopDown ? -3 : 3;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = WORD(bpp);
+            void* bits = nullptr;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bmp = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(bmp, nullptr);
+            ASSERT_NE(bits, nullptr);
+            HGDIOBJ old = SelectObject(dc, bmp);
+            SetPixelV(dc, 4, 0, RGB(10, 20, 30));  // top right
+            const int stride = (5 * bpp / 8 + 3) / 4 * 4;
+            const int memRow = order == Order::TopDown ? 0 : 2;
+            const uint8_t* p = static_cast<uint8_t*>(bits) + memRow * stride + 4 * (bpp / 8);
+            EXPECT_EQ(p[0], 30) << bpp;  // blue first
+            EXPECT_EQ(p[1], 20) << bpp;
+            EXPECT_EQ(p[2], 10) << bpp;
+            DIBSECTION ds{};
+            EXPECT_EQ(GetObject(bmp, sizeof ds, &ds), int(sizeof ds));
+            EXPECT_EQ(ds.dsBm.bmBitsPixel, bpp);
+            EXPECT_EQ(ds.dsBm.bmWidthBytes, stride);
+            EXPECT_EQ(ds.dsBm.bmBits, bits);
+            SelectObject(dc, old);
+            DeleteObject(bmp);
+            DeleteDC(dc);
+        }
+    }
+}
+
+}  // namespace
