@@ -1,0 +1,62 @@
+// Row kernels of the focus measures: luminance of 24-bit pixels and the sums that DFS and
+// MTF form over rows of luminance bytes. One table per instruction set; the object picks the
+// best one the processor supports at run time, and every table gives identical results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rovfcs {
+
+enum class KernelPath { Scalar, Sse, Avx2 };
+
+struct SplitSums {
+    uint64_t highSum = 0;
+    uint64_t highCount = 0;
+    uint64_t lowSum = 0;
+    uint64_t lowCount = 0;
+};
+
+struct LumaKernels {
+    // Luminance of n pixels (blue, green, red) into n bytes. Reads exactly 3 n bytes.
+    void (*luma24)(const uint8_t* bgr, size_t n, uint8_t* luma);
+    // Sum of |luma[i + 1] - luma[i]| over i < n - 1.
+    uint64_t (*sumAbsDiff)(const uint8_t* luma, size_t n);
+    // Sum of n bytes.
+    uint64_t (*sum)(const uint8_t* luma, size_t n);
+    // Adds the bytes greater than `above` to the high side and those less than `below` to
+    // the low side. above lies in [0, 255]; below is above (an integral mean, whose equals
+    // go to neither side) or above + 1.
+    void (*split)(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums);
+};
+
+// The table of one path, or nullptr when this processor cannot run it.
+const LumaKernels* lumaKernels(KernelPath path);
+// The fastest table this processor runs; chosen once.
+const LumaKernels& bestLumaKernels();
+
+// The luminance of one 24-bit pixel as the measures define it: the BT.601 studio-range luma
+// with three-decimal coefficients, evaluated in double precision in exactly this order and
+// truncated. Every fast path must give this value for every colour.
+inline int lumaOfPixel(int blue, int green, int red)
+{
+    return static_cast<int>(((0.257 * red + 0.504 * green) + 0.098 * blue) + 16.0);
+}
+
+// The same value through integers: 257 R + 504 G + 98 B + 16000 divided by 1000. Where that
+// sum is an exact multiple of 1000 the double evaluation can land just below the integer and
+// truncate one lower, so only there the double formula decides.
+inline int lumaOfPixelFast(int blue, int green, int red)
+{
+    const int scaled = 257 * red + 504 * green + 98 * blue + 16000;
+    const int quotient = scaled / 1000;
+    return quotient * 1000 == scaled ? lumaOfPixel(blue, green, red) : quotient;
+}
+
+namespace detail {
+extern const LumaKernels kScalarKernels;
+extern const LumaKernels kSseKernels;
+extern const LumaKernels kAvx2Kernels;
+}  // namespace detail
+
+}  // namespace rovfcs
