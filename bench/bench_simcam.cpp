@@ -12,12 +12,12 @@ static void BM_SimCameraFrame1080p(benchmark::State& state)
     SimulatedCamera camera("bench");
     camera.setFormat({1920, 1080, 0});
     std::vector<BYTE> frame(capture::frameBytes(1920, 1080));
-    camera.renderFrame(frame.data());  // the sharp chart is drawn once per size, not per frame
+    camera.renderFrame(frame.data(), frame.size());  // the sharp chart is drawn once per size, not per frame
     int focus = 200;
     for (auto _ : state) {
         camera.setControl(SimulatedCamera::Focus, focus);
         focus = focus == 200 ? 201 : 200;
-        camera.renderFrame(frame.data());
+        camera.renderFrame(frame.data(), frame.size());
         benchmark::DoNotOptimize(frame.data());
     }
 }

@@ -57,7 +57,7 @@ TEST(FocusPeak, DfsAndMtfAreHighestAtBestFocusAndFallAwayFromIt)
     const FrameView view{frame.data(), 640, 480};
     auto measure = [&](int focus) {
         camera.setControl(SimulatedCamera::Focus, focus);
-        camera.renderFrame(frame.data());
+        camera.renderFrame(frame.data(), frame.size());
         return std::pair{dfs(view, Processing), mtf(view)};
     };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FrameTestUtil.h"
 #include "dshow/sources/FocusChart.h"
 #include "dshow/sources/SimulatedCamera.h"
@@ -10,7 +12,7 @@ std::vector<BYTE> render(SimulatedCamera& camera)
 {
     const CaptureFormat f = camera.currentFormat();
     std::vector<BYTE> frame(capture::frameBytes(f.width, f.height));
-    camera.renderFrame(frame.data());
+    EXPECT_TRUE(camera.renderFrame(frame.data(), frame.size()));
     return frame;
 }
 
@@ -137,6 +139,10 @@ TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast)
     const FrameView view{frame.data(), 320, 240};
     EXPECT_EQ(*view.pixel(60, 200), 128 + (capture::ChartWhite - 128) / 2 + 20);
     EXPECT_EQ(*view.pixel(260, 200), 128 + (capture::ChartBlack - 128) / 2 + 20);
+
+    std::vector<BYTE> tooSmall(frame.size() - 1, 0x5A);
+    EXPECT_FALSE(camera.renderFrame(tooSmall.data(), tooSmall.size()));
+    EXPECT_TRUE(std::ranges::all_of(tooSmall, [](BYTE b) { return b == 0x5A; }));
 }
 
 TEST(SimulatedCamera, NoiseStaysSmallAndChangesFromFrameToFrame)

@@ -179,11 +179,13 @@ void SimulatedCamera::advanceSweep()
     m_controls[Focus].value = position;
 }
 
-void SimulatedCamera::renderFrame(BYTE* bits)
+bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes)
 {
     const Settings s = snapshot();
     const int width = s.format.width;
     const int height = s.format.height;
+    if (!bits || bytes < capture::frameBytes(width, height))
+        return false;
     std::lock_guard lock(m_renderLock);
     RenderState& r = *m_render;
 
@@ -217,6 +219,7 @@ void SimulatedCamera::renderFrame(BYTE* bits)
         std::fill(bits + static_cast<size_t>(height - 1 - y) * stride + rowBytes,
                   bits + static_cast<size_t>(height - y) * stride, BYTE{0});
     });
+    return true;
 }
 
 bool SimulatedCamera::start(FrameCallback callback)
@@ -261,7 +264,7 @@ void SimulatedCamera::stream(FrameCallback callback, std::vector<BYTE> frame)
     auto due = begin;
     for (;;) {
         advanceSweep();
-        renderFrame(frame.data());
+        renderFrame(frame.data(), frame.size());
         const LONGLONG timestamp = std::chrono::duration_cast<Ticks100ns>(due - begin).count();
         callback(frame.data(), static_cast<LONG>(frame.size()), timestamp);
 

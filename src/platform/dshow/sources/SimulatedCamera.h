@@ -34,9 +34,10 @@ public:
     std::vector<SourceControl> controls() const override;
     bool setControl(size_t index, int value) override;
 
-    // Renders one frame of the current format with the current controls into bits
-    // (height x stride bytes), as streaming would deliver it. Any thread.
-    void renderFrame(BYTE* bits);
+    // Renders one frame of the current format with the current controls into bits, as
+    // streaming would deliver it; false, with nothing written, when bytes is less than
+    // height x stride. Any thread.
+    bool renderFrame(BYTE* bits, size_t bytes);
 
 private:
     struct Settings {
