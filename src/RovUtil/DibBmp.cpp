@@ -78,6 +78,79 @@ bool clipArea(const RECT* rect, int width, int height, Area& area) {
     return true;
 }
 
+// What a BMP of an image (or of a rectangle of it) holds, worked out before anything is written.
+struct BmpPlan {
+    Area area;
+    bool whole = true;
+    bool topDown = false;
+    int bytesPerPixel = 0;
+    DWORD rowBytes = 0;
+    DWORD headerSize = 0;  // 40 or 12, followed in the file by tableBytes of colour table
+    DWORD tableBytes = 0;
+    BYTE info[sizeof(BITMAPINFOHEADER)] = {};
+    BITMAPFILEHEADER file = {};
+};
+
+bool planBmp(HDIB dib, const BYTE* header, const RECT* rect, BmpPlan& plan) {
+    const int width = DibGetWidth(dib), height = DibGetHeight(dib);
+    memcpy(&plan.headerSize, header, sizeof plan.headerSize);
+    const bool infoHeader = plan.headerSize == sizeof(BITMAPINFOHEADER);
+    if (!infoHeader && plan.headerSize != sizeof(BITMAPCOREHEADER)) return false;
+    if (!clipArea(rect, width, height, plan.area)) return false;
+    plan.whole = plan.area.columns == width && plan.area.rows == height;
+    if (!infoHeader && !plan.whole) return false;  // a core header has no room for a rectangle
+
+    plan.bytesPerPixel = (DibGetBitCount(dib) + 7) / 8;
+    plan.rowBytes = ((DWORD)(plan.bytesPerPixel * plan.area.columns) + 3) / 4 * 4;
+    plan.tableBytes = DibHeaderGetPaletteSize(header);
+    DWORD imageBytes = plan.area.rows * plan.rowBytes;
+
+    // The file's header is a copy: the image's own header is never changed, since the
+    // streaming thread may be reading it meanwhile.
+    memcpy(plan.info, header, plan.headerSize);
+    if (infoHeader) {
+        BITMAPINFOHEADER bi;
+        memcpy(&bi, header, sizeof bi);
+        plan.topDown = bi.biHeight < 0;
+        bi.biHeight = plan.topDown ? -bi.biHeight : bi.biHeight;
+        if (plan.whole) {
+            if (bi.biSizeImage != 0) imageBytes = bi.biSizeImage;
+        } else {
+            bi.biWidth = plan.area.columns;
+            bi.biHeight = plan.area.rows;
+            bi.biSizeImage = imageBytes;
+        }
+        memcpy(plan.info, &bi, sizeof bi);
+    }
+
+    const DWORD infoBytes = plan.headerSize + plan.tableBytes;
+    plan.file.bfType = 0x4D42;  // "BM"
+    plan.file.bfSize = sizeof(BITMAPFILEHEADER) + infoBytes + imageBytes;
+    plan.file.bfReserved1 = 0;
+    plan.file.bfReserved2 = 0;
+    plan.file.bfOffBits = sizeof(BITMAPFILEHEADER) + infoBytes;
+    return true;
+}
+
+// Rows go bottom-up: a top-down image from its last row up, a bottom-up one in memory order.
+bool writeRows(HANDLE file, const BmpPlan& plan, const BYTE* bits, int stride, int height) {
+    const Area& a = plan.area;
+    std::vector<BYTE> row(plan.whole ? 0 : plan.rowBytes, 0);
+    for (int i = 0; i < a.rows; ++i) {
+        int memoryRow = plan.topDown ? a.top + a.rows - 1 - i : height - a.top - a.rows + i;
+        const BYTE* src = bits + (size_t)memoryRow * stride;
+        if (plan.whole) {
+            if (!writeAll(file, src, stride)) return false;
+            continue;
+        }
+        // Only the rectangle's own bytes are read; the row's pad stays zero.
+        memcpy(row.data(), src + (size_t)a.left * plan.bytesPerPixel,
+               (size_t)a.columns * plan.bytesPerPixel);
+        if (!writeAll(file, row.data(), plan.rowBytes)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DWORD DibWriteChunked(HANDLE file, const void* data, DWORD bytes) {
@@ -99,73 +172,16 @@ int DibWriteBmp(const char* path, HDIB dib, const RECT* rect) {
     if (!dib || !path || !*path) return 0;
     const BYTE* header = static_cast<const BYTE*>(DibGetHeader(dib));
     const BYTE* bits = static_cast<const BYTE*>(DibGetBits(dib));
-    if (!header || !bits) return 0;
-
-    const int width = DibGetWidth(dib), height = DibGetHeight(dib);
-    const int stride = DibGetRowStride(dib);
-    const int bytesPerPixel = (DibGetBitCount(dib) + 7) / 8;
-    DWORD headerSize;
-    memcpy(&headerSize, header, sizeof headerSize);
-    const bool infoHeader = headerSize == sizeof(BITMAPINFOHEADER);
-    if (!infoHeader && headerSize != sizeof(BITMAPCOREHEADER)) return 0;
-    Area area;
-    if (!clipArea(rect, width, height, area)) return 0;
-    const bool whole = area.columns == width && area.rows == height;
-    if (!infoHeader && !whole) return 0;  // a core header has no room for a sub-rectangle
-
-    const DWORD rowBytes = ((DWORD)(bytesPerPixel * area.columns) + 3) / 4 * 4;
-    const DWORD tableBytes = DibHeaderGetPaletteSize(header);
-    const DWORD infoBytes = headerSize + tableBytes;
-
-    // The file's header is a copy: the image's own header is never changed, since the
-    // streaming thread may be reading it meanwhile.
-    BYTE fileInfo[sizeof(BITMAPINFOHEADER)];
-    memcpy(fileInfo, header, headerSize);
-    bool topDown = false;
-    DWORD imageBytes = area.rows * rowBytes;
-    if (infoHeader) {
-        BITMAPINFOHEADER bi;
-        memcpy(&bi, header, sizeof bi);
-        topDown = bi.biHeight < 0;
-        bi.biHeight = topDown ? -bi.biHeight : bi.biHeight;
-        if (whole) {
-            if (bi.biSizeImage != 0) imageBytes = bi.biSizeImage;
-        } else {
-            bi.biWidth = area.columns;
-            bi.biHeight = area.rows;
-            bi.biSizeImage = imageBytes;
-        }
-        memcpy(fileInfo, &bi, sizeof bi);
-    }
-
-    BITMAPFILEHEADER fh;
-    fh.bfType = 0x4D42;  // "BM"
-    fh.bfSize = 14 + infoBytes + imageBytes;
-    fh.bfReserved1 = 0;
-    fh.bfReserved2 = 0;
-    fh.bfOffBits = 14 + infoBytes;
-    static_assert(sizeof fh == 14);
+    BmpPlan plan;
+    if (!header || !bits || !planBmp(dib, header, rect, plan)) return 0;
 
     ReplacingFile out(path);
     if (!out.isOpen()) return 0;
-    const BYTE* fhBytes = reinterpret_cast<const BYTE*>(&fh);
-    bool ok = writeAll(out.handle(), fhBytes, 2) && writeAll(out.handle(), fhBytes + 2, 12) &&
-              writeAll(out.handle(), fileInfo, headerSize) &&
-              writeAll(out.handle(), header + headerSize, tableBytes);
-
-    // Rows go bottom-up: a top-down image from its last row up, a bottom-up one in memory order.
-    std::vector<BYTE> row(whole ? 0 : rowBytes, 0);
-    for (int i = 0; ok && i < area.rows; ++i) {
-        int memoryRow = topDown ? area.top + area.rows - 1 - i : height - area.top - area.rows + i;
-        const BYTE* src = bits + (size_t)memoryRow * stride;
-        if (whole) {
-            ok = writeAll(out.handle(), src, stride);
-        } else {
-            // Only the rectangle's own bytes are read; the row's pad stays zero.
-            memcpy(row.data(), src + (size_t)area.left * bytesPerPixel,
-                   (size_t)area.columns * bytesPerPixel);
-            ok = writeAll(out.handle(), row.data(), rowBytes);
-        }
-    }
+    const BYTE* fileHeader = reinterpret_cast<const BYTE*>(&plan.file);
+    bool ok = writeAll(out.handle(), fileHeader, 2) &&  // the type, then the other 12 bytes
+              writeAll(out.handle(), fileHeader + 2, sizeof plan.file - 2) &&
+              writeAll(out.handle(), plan.info, plan.headerSize) &&
+              writeAll(out.handle(), header + plan.headerSize, plan.tableBytes) &&
+              writeRows(out.handle(), plan, bits, DibGetRowStride(dib), DibGetHeight(dib));
     return ok && out.commit() ? 1 : 0;
 }
