@@ -1,58 +1,13 @@
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "ReplacingFile.h"
 #include "RovUtil.h"
 
 namespace {
 
 const DWORD ChunkBytes = 32768;
-
-// A file written under a temporary name in the target's folder and renamed over the target
-// only once every byte is on the disk: a failed save leaves an existing file as it was.
-class ReplacingFile {
-public:
-    explicit ReplacingFile(const char* path) : m_path(path) {
-        static std::atomic<unsigned> serial{GetTickCount()};
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            char suffix[32];
-            snprintf(suffix, sizeof suffix, ".~%08x.tmp", serial.fetch_add(1));
-            m_tempPath = m_path + suffix;
-            m_file = CreateFileA(m_tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (m_file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ALREADY_EXISTS) break;
-        }
-    }
-    ~ReplacingFile() {
-        if (m_file == INVALID_HANDLE_VALUE) return;
-        CloseHandle(m_file);
-        DeleteFileA(m_tempPath.c_str());
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    bool isOpen() const { return m_file != INVALID_HANDLE_VALUE; }
-    HANDLE handle() const { return m_file; }
-
-    // Flushes, closes and renames into place; on failure the temporary file is removed.
-    bool commit() {
-        bool ok = FlushFileBuffers(m_file);
-        ok = CloseHandle(m_file) && ok;
-        m_file = INVALID_HANDLE_VALUE;
-        if (ok && MoveFileExA(m_tempPath.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DeleteFileA(m_tempPath.c_str());
-        return false;
-    }
-
-private:
-    std::string m_path;
-    std::string m_tempPath;
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-};
 
 bool writeAll(HANDLE file, const void* data, DWORD bytes) {
     return DibWriteChunked(file, data, bytes) == bytes;
