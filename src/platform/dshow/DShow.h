@@ -281,7 +281,8 @@ struct IFilterGraph : IUnknown {
     // Adds the filter (one reference held by the graph) under pName; a name already in use
     // is made unique and VFW_S_DUPLICATE_NAME returned.
     virtual HRESULT AddFilter(IBaseFilter* pFilter, LPCWSTR pName) = 0;
-    // Disconnects the filter's pins and removes it; VFW_E_NOT_FOUND when it is not in the graph.
+    // Disconnects the filter's pins and removes it; VFW_E_NOT_FOUND when it is not in the
+    // graph, VFW_E_NOT_STOPPED while the graph runs.
     virtual HRESULT RemoveFilter(IBaseFilter* pFilter) = 0;
     virtual HRESULT EnumFilters(IEnumFilters** ppEnum) = 0;
     virtual HRESULT FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter) = 0;
@@ -402,8 +403,8 @@ struct ISampleGrabber : IUnknown {
     // Whether the grabber keeps a copy of the latest sample for GetCurrentBuffer.
     virtual HRESULT SetBufferSamples(BOOL BufferThem) = 0;
     // With pBuffer NULL, *pBufferSize gets the size needed; otherwise the latest sample is
-    // copied (E_OUTOFMEMORY when *pBufferSize is too small). VFW_E_WRONG_STATE when no
-    // sample is buffered.
+    // copied (E_OUTOFMEMORY when *pBufferSize is too small). E_INVALIDARG when buffering is
+    // off, VFW_E_NOT_CONNECTED without an input, VFW_E_WRONG_STATE before the first sample.
     virtual HRESULT GetCurrentBuffer(LONG* pBufferSize, LONG* pBuffer) = 0;
     virtual HRESULT GetCurrentSample(IMediaSample** ppSample) = 0;
     // Registers the callback (one reference held; NULL unregisters). WhichMethodToCallback:

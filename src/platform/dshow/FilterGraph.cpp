@@ -86,7 +86,8 @@ public:
         auto it = find(filter);
         if (it == m_filters.end())
             return VFW_E_NOT_FOUND;
-        filter->Stop();
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;  // its neighbours may be streaming into it
         disconnectPins(filter);
         filter->JoinFilterGraph(nullptr, nullptr);
         m_filters.erase(it);

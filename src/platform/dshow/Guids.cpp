@@ -1,6 +1,8 @@
 // Identifiers of the media framework, with their documented values.
 #include "dshow/DShow.h"
 
+#include "MediaClasses.h"
+
 namespace {
 // The media framework's own family of interface identifiers differ only in Data1.
 constexpr GUID quartz(DWORD data1) {
@@ -59,5 +61,4 @@ const CLSID CLSID_ImageQualityPropertyPage = {0xCA030190, 0xA939, 0x4184, {0xBB,
 
 // Whoever names a class of this library links this file, so its classes are registered
 // during static initialisation.
-#include "MediaClasses.h"
 static const bool g_mediaClassesRegistered = tessaro::dshow::registerMediaClasses();

@@ -113,7 +113,7 @@ TEST_F(Streaming, FormatChangeReconnectsAtTheNewSize) {
     EXPECT_EQ(frame[119 * 480], FakeSource::kTopRowMark);
 }
 
-TEST_F(Streaming, SetFormatIsRefusedWhileConnectedOrRunning) {
+TEST_F(Streaming, GraphChangesOnlyWhileStopped) {
     AM_MEDIA_TYPE* mt = nullptr;
     ASSERT_EQ(m_graph.config->GetFormat(&mt), S_OK);
     EXPECT_EQ(m_graph.config->SetFormat(mt), VFW_E_ALREADY_CONNECTED);
@@ -122,6 +122,7 @@ TEST_F(Streaming, SetFormatIsRefusedWhileConnectedOrRunning) {
     IPin* pin = nullptr;
     ASSERT_EQ(m_graph.capture->FindPin(u"Capture", &pin), S_OK);
     EXPECT_EQ(m_graph.graph->Disconnect(pin), VFW_E_NOT_STOPPED) << "connections change only while stopped";
+    EXPECT_EQ(m_graph.graph->RemoveFilter(m_graph.grabberFilter), VFW_E_NOT_STOPPED);
     pin->Release();
     stopAndCheckQuiet();
     deleteMediaType(mt);
