@@ -40,6 +40,15 @@ uint32_t fromMasks(const PixelSource& s, uint32_t v) {
            expandMask(v, s.masks[2]);
 }
 
+template <class Word>
+void gatherMasked(const PixelSource& s, const uint8_t* row, const int32_t* off, int n, uint32_t* out) {
+    for (int k = 0; k < n; ++k) {
+        Word v;
+        std::memcpy(&v, row + off[k], sizeof v);
+        out[k] = fromMasks(s, v);
+    }
+}
+
 // Reads n source pixels of one row at the mapped offsets into out as 0x00RRGGBB.
 void gather(const PixelSource& s, const uint8_t* row, const int32_t* off, int n, uint32_t* out) {
     switch (s.format) {
@@ -93,20 +102,8 @@ void gather(const PixelSource& s, const uint8_t* row, const int32_t* off, int n,
         for (int k = 0; k < n; ++k)
             out[k] = s.palette[(row[off[k] >> 3] >> (7 - (off[k] & 7))) & 1];
         break;
-    case SourceFormat::Masks16:
-        for (int k = 0; k < n; ++k) {
-            uint16_t v;
-            std::memcpy(&v, row + off[k], 2);
-            out[k] = fromMasks(s, v);
-        }
-        break;
-    case SourceFormat::Masks32:
-        for (int k = 0; k < n; ++k) {
-            uint32_t v;
-            std::memcpy(&v, row + off[k], 4);
-            out[k] = fromMasks(s, v);
-        }
-        break;
+    case SourceFormat::Masks16: gatherMasked<uint16_t>(s, row, off, n, out); break;
+    case SourceFormat::Masks32: gatherMasked<uint32_t>(s, row, off, n, out); break;
     }
 }
 

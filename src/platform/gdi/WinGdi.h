@@ -300,7 +300,8 @@ HGDIOBJ GetStockObject(int index);
 // Selects a pen, brush, font or bitmap and returns the previous one of that kind; a region
 // becomes the clip (a copy) and the result is its complexity. NULL on failure.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
-// Fails (FALSE) while the object is selected into a context; stock objects are left alone.
+// Fails (FALSE) for a bitmap selected into a memory context; a pen, brush, font or region
+// still selected stays in use there until replaced. Stock objects are left alone (TRUE).
 BOOL DeleteObject(HGDIOBJ obj);
 DWORD GetObjectType(HGDIOBJ obj);
 // Copies the object's description (BITMAP or DIBSECTION, LOGPEN, LOGBRUSH, LOGFONTA) into buf;
@@ -415,14 +416,19 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
                 int srcWidth, int srcHeight, DWORD rop);
 // Fills with the brush (PATCOPY, PATINVERT), inverts (DSTINVERT) or blackens / whitens.
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-// Copies 1:1 from a DIB of 1, 4, 8, 16, 24 or 32 bits. The source point (xSrc, ySrc) counts
-// from the picture's bottom row; the bits hold lines scan lines starting at startScan
-// (counted from the bottom). Returns the scan lines given, 0 on failure.
+// Copies 1:1 from a DIB of 1, 4, 8, 16, 24 or 32 bits (BI_RGB, or BI_BITFIELDS for 16 and
+// 32). The source point (xSrc, ySrc) is the lower-left corner of the source rectangle,
+// counted from the picture's bottom row whichever way the rows are stored; the bits hold
+// `lines` scan lines from startScan on, scan lines counted from the bottom (for a top-down
+// DIB the highest of them comes first). Returns the scan lines of the picture the bits
+// held (lines, cut at the picture's top), 0 on failure.
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
                       UINT usage);
-// Stretches a DIB rectangle (source y counted from the top row of the picture) by the nearest
-// pixel; negative sizes mirror. Returns the source height, 0 on failure.
+// Stretches a DIB rectangle by the nearest pixel (the source pixel under each destination
+// pixel's centre); negative sizes mirror. ySrc counts in the DIB's own rows: from the bottom
+// for a bottom-up DIB, from the top for a top-down one. Returns the source height, 0 on
+// failure.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop);

@@ -186,6 +186,41 @@ TEST(StretchDIBits, NegativeDestinationWidthMirrors) {
             EXPECT_EQ(c.at(x, y), picture(9 - x, y)) << x << "," << y;
 }
 
+TEST(Dibs, BitfieldMasksPickTheChannels) {
+    struct Case {
+        WORD bpp;
+        DWORD masks[3];
+        uint32_t pixel;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {16, {0xF800, 0x07E0, 0x001F}, 0xF800, RGB(255, 0, 0)},  // 5-6-5
+        {16, {0xF800, 0x07E0, 0x001F}, 0x07E0, RGB(0, 255, 0)},
+        {16, {0xF800, 0x07E0, 0x001F}, 0x0010, RGB(0, 0, 131)},
+        {32, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00332211, RGB(0x11, 0x22, 0x33)},  // red lowest
+        {32, {0xFFC00000, 0x003FF000, 0x00000FFC}, 0xFFC00000, RGB(255, 0, 0)},  // 10 bits each
+    };
+    for (const Case& k : cases) {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } info{};
+        info.h.biSize = sizeof(BITMAPINFOHEADER);
+        info.h.biWidth = 1;
+        info.h.biHeight = 1;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = k.bpp;
+        info.h.biCompression = BI_BITFIELDS;
+        std::memcpy(info.masks, k.masks, sizeof k.masks);
+        const uint32_t bits = k.pixel;
+        Canvas c(1, 1);
+        EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 1, 1, 0, 0, 0, 1, &bits,
+                                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                  1);
+        EXPECT_EQ(c.at(0, 0), k.expected) << std::hex << k.pixel;
+    }
+}
+
 TEST(Dibs, UnsupportedOrBrokenHeadersPaintNothing) {
     Dib good(8, 8, 24, Order::BottomUp);
     auto with = [&](auto change) {
