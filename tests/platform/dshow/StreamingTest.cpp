@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "dshow/CaptureDevices.h"
+
 #include "FakeSource.h"
 #include "GraphSteps.h"
 #include "TestCallback.h"
@@ -166,20 +168,39 @@ TEST_F(Streaming, DeviceThatCannotStartFailsRun) {
     EXPECT_EQ(state, State_Stopped);
 }
 
-TEST(SimulatedCamera, DeliversFramesThroughTheGraph) {
-    setenv("TESSARO_SIM_CAMERAS", "1", 1);
+TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCamera) {
+    setenv("TESSARO_SIM_CAMERAS", "2", 1);
+    tessaro::dshow::CaptureSources sources = enumerateCaptureSources();
+    unsetenv("TESSARO_SIM_CAMERAS");
+    if (sources.size() < 2)
+        GTEST_SKIP() << "no simulated cameras in this build";
     LONG live = liveObjectCount();
+    {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        setenv("TESSARO_SIM_CAMERAS", "2", 1);
+        ComPtr<ICreateDevEnum> devices;
+        ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                   devices.putVoid()),
+                  S_OK);
+        ComPtr<IEnumMoniker> monikers;
+        ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0), S_OK);
+        unsetenv("TESSARO_SIM_CAMERAS");
+        std::vector<IMoniker*> listed(sources.size() + 1);
+        ULONG fetched = 0;
+        monikers->Next(static_cast<ULONG>(listed.size()), listed.data(), &fetched);
+        EXPECT_EQ(fetched, sources.size());
+        for (ULONG i = 0; i < fetched; ++i)
+            listed[i]->Release();
+        CoUninitialize();
+    }
+
+    // The last source is simulated (they follow any real camera); stream it end to end.
+    ClassOverride simulated(CLSID_SystemDeviceEnum, devicesOf({sources.back()}));
     auto* callback = new TestCallback;
     CaptureGraph g;
     g.width = 640;
     g.height = 480;
-    int code = buildGraph(g, 1, callback);
-    if (code == -3) {
-        teardown(g);
-        callback->Release();
-        GTEST_SKIP() << "no simulated camera in this build";
-    }
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(buildGraph(g, 1, callback), 0);
     EXPECT_EQ(g.connectedImageSize, 640u * 3u * 480u);
     ASSERT_EQ(g.control->Run(), S_OK);
     EXPECT_TRUE(callback->waitForCalls(2));
@@ -187,6 +208,5 @@ TEST(SimulatedCamera, DeliversFramesThroughTheGraph) {
     EXPECT_EQ(callback->lastFrame().size(), 640u * 3u * 480u);
     teardown(g);
     EXPECT_EQ(callback->Release(), 0u);
-    EXPECT_EQ(liveObjectCount(), live);
-    unsetenv("TESSARO_SIM_CAMERAS");
+    EXPECT_EQ(liveObjectCount(), live + 1) << "only the registered enumerator's class object";
 }
