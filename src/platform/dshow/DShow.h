@@ -357,14 +357,16 @@ protected:
 
 struct IAMStreamConfig : IUnknown {
     // Sets the output format: only a format the device offers (size and subtype of one of its
-    // capabilities), and only while the pin is stopped and unconnected.
+    // capabilities; biSizeImage is recomputed), else VFW_E_INVALIDMEDIATYPE; only while the
+    // pin is stopped (VFW_E_NOT_STOPPED) and unconnected (VFW_E_ALREADY_CONNECTED).
     virtual HRESULT SetFormat(AM_MEDIA_TYPE* pmt) = 0;
     // The current format as a task-allocated media type.
     virtual HRESULT GetFormat(AM_MEDIA_TYPE** ppmt) = 0;
     // The number of capabilities and the size of the structure each one fills
     // (sizeof(VIDEO_STREAM_CONFIG_CAPS) for video).
     virtual HRESULT GetNumberOfCapabilities(int* piCount, int* piSize) = 0;
-    // Capability iIndex: its media type (task memory) and its capability structure.
+    // Capability iIndex: its media type (task memory) and its capability structure; S_FALSE
+    // for an index past the last capability.
     virtual HRESULT GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) = 0;
 
 protected:
