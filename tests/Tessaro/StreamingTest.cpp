@@ -159,7 +159,8 @@ TEST_F(SimulatedCameraGraph, FramesAreMeasuredByBothMethodsWhilePaintingReads)
 
     // DFS gives a value for every frame: 300 values are 300 frames. Meanwhile the
     // user-interface side edits the area, as the dialog's spin controls do.
-    const auto limit = std::chrono::seconds(240);
+    // Generous: under ThreadSanitizer a simulated 1080p frame takes most of a second.
+    const auto limit = std::chrono::seconds(900);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (int step = 0; FocusHistory.Count() < 300 && std::chrono::steady_clock::now() < deadline; ++step) {
         AdjustSettings.Update([step](ADJUST_VALUES& v) { v.Area.x = 660 + (step % 2) * 4; });
