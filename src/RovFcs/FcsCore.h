@@ -63,7 +63,8 @@ public:
     // Luminance bytes, row-major, bufferWidth per row, bufferHeight rows: a 24-bit image's
     // rows are converted here before the sums are formed.
     BYTE* luminance;
-    // Written by the computing thread, read by any thread.
+    // Written by the computing thread, read by any thread, whole: a relaxed atomic suffices,
+    // as the value itself is all that is shared. 0.0 until a computation produces one.
     std::atomic<double> lastResult;
     char iniPath[MAX_PATH];
     int bufferWidth;

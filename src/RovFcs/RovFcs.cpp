@@ -95,6 +95,9 @@ void RovFcsObjGetResult(CFcsCore* object, double* out)
 
 int RovFcsInitialize()
 {
+    // A second call keeps the object it made (and the path it read) instead of losing it.
+    if (fcsInitialized)
+        return ROV_OK;
     const int result = RovFcsObjCreate(&fcsObject);
     if (result != ROV_OK)
         return result;

@@ -28,8 +28,8 @@ void RovFcsObjGetResult(CFcsCore* object, double* out);
 
 // ---- Global layer on the process-wide object -----------------------------------------------
 
-// Creates the object and reads "RovFcs.ini" from the current directory. User-interface
-// thread, while no frame is evaluated.
+// Creates the object and reads "RovFcs.ini" from the current directory; while initialised,
+// a further call changes nothing. User-interface thread, while no frame is evaluated.
 int RovFcsInitialize();
 // Writes the parameters back to the file read at initialisation and destroys the object;
 // nothing without a successful RovFcsInitialize. User-interface thread.

@@ -171,6 +171,7 @@ TEST_F(RovFcsParameterFile, TerminateWritesWhereInitialiseRead)
               "DFS_NormalizeValue=77\n");
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     fs::current_path(m_root / "other");
+    EXPECT_EQ(RovFcsInitialize(), ROV_OK);  // again, elsewhere: keeps the object and its path
 
     TestImage image(8, 8, 24);
     image.fill(0);
