@@ -33,10 +33,14 @@ struct Axis {
     // The source coordinate of destination coordinate v (inside the destination range): the
     // source pixel whose span holds the destination pixel's centre.
     int64_t source(int64_t v) const {
-        int64_t i = v - dstStart;
-        int64_t j = dstCount == srcCount
-                        ? i
-                        : int64_t((__int128(2 * i + 1) * srcCount) / (__int128(2) * dstCount));
+        const int64_t i = v - dstStart;
+        int64_t j;
+        if (dstCount == srcCount)
+            j = i;
+        else if (dstCount < (int64_t(1) << 31) && srcCount < (int64_t(1) << 31))
+            j = ((2 * i + 1) * srcCount) / (2 * dstCount);  // fits in 64 bits
+        else
+            j = int64_t((__int128(2 * i + 1) * srcCount) / (__int128(2) * dstCount));
         return srcStart + (mirror ? srcCount - 1 - j : j);
     }
 };

@@ -177,6 +177,18 @@ TEST(StretchDIBits, EnlargesEachSourcePixelIntoABlock) {
             EXPECT_EQ(c.at(x, y), picture(x / 3, y / 3)) << x << "," << y;
 }
 
+TEST(StretchDIBits, SourceRowsCountInTheDibsOwnOrder) {
+    // ySrc 1 with 3 rows: from the bottom of a bottom-up DIB (display rows 4..6 of 8), from
+    // the top of a top-down one (display rows 1..3).
+    for (Order order : {Order::BottomUp, Order::TopDown}) {
+        Dib dib(10, 8, 24, order);
+        Canvas c(4, 3);
+        StretchDIBits(c.dc(), 0, 0, 4, 3, 2, 1, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+        const int top = order == Order::BottomUp ? 4 : 1;
+        EXPECT_TRUE(showsPicture(c, dib, 0, 0, 4, 3, 2, top)) << (order == Order::BottomUp ? "bottom-up" : "top-down");
+    }
+}
+
 TEST(StretchDIBits, NegativeDestinationWidthMirrors) {
     Dib dib(10, 4, 32, Order::TopDown);
     Canvas c(10, 4);
