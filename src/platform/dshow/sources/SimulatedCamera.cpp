@@ -1,6 +1,7 @@
 #include "SimulatedCamera.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +54,7 @@ TESSARO_VECTOR_CLONES void toneRow(const float* __restrict in, const int8_t* __r
 }
 
 // Spreads grey levels to B,G,R bytes, four pixels (three words) at a time.
+static_assert(std::endian::native == std::endian::little, "the words below are laid out little-endian");
 void writeGreyRow(const int32_t* __restrict levels, int width, BYTE* __restrict out)
 {
     int x = 0;
