@@ -35,8 +35,9 @@ int GetDeviceCaps(HDC dc, int index) {
     if (!d)
         return 0;
     switch (index) {
-    case HORZRES: return d->dcKind == gdi::DcKind::Screen ? g_screenWidth.load() : d->surface.width;
-    case VERTRES: return d->dcKind == gdi::DcKind::Screen ? g_screenHeight.load() : d->surface.height;
+    // Every context here is compatible with the one screen and reports its size.
+    case HORZRES: return g_screenWidth;
+    case VERTRES: return g_screenHeight;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;  // more than 256 colours
