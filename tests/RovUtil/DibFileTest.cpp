@@ -169,6 +169,8 @@ TEST_F(DibFileTest, ExtensionChoosesTheWriter) {
         {"d.JPEG", 1, "\xFF\xD8\xFF"}, {"e.gif", 1, "GIF8"},     {"f.tiff", 1, "II*"},
         {"g.Png", 1, "\x89PNG"},    {"h.tif", 0, nullptr},       {"noextension", 0, nullptr},
         {"folder.d/plain", 0, nullptr}, {"i.bmp.txt", 0, nullptr},
+        {"画像.png", 1, "\x89PNG"},  // the name reaches GDI+ as UTF-16 and comes back intact
+        {"画像.bmp", 1, "BM"},
     };
     TestImage image(47, 33);
     for (const ExtensionCase& c : cases) {
