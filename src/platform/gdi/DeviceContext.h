@@ -1,5 +1,5 @@
 // A device context: its surface, its state and its clip. A context is used by one thread at
-// a time; public primitives clip once at entry through the helpers below.
+// a time; public primitives clip once at entry through the functions below.
 #pragma once
 
 #include <memory>
