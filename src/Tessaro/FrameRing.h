@@ -51,8 +51,9 @@ private:
     size_t m_stride = 0;  // bytes per row, a multiple of 4
 };
 
-// The published image, held for the lifetime of this object (one paint or one save).
-// Construct it on the thread that also frees the ring.
+// The published image, held for the lifetime of this object (one paint or one save); the
+// writer skips a held slot instead of waiting. Never keep one across SetupBuffers or
+// FreeBuffers, and use the image only while it lives.
 class CLatestFrame {
 public:
     explicit CLatestFrame(FrameRing& ring);
