@@ -97,7 +97,7 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
     const uint8_t code = uint8_t(rop >> 16);
     const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
     const uint32_t pattern = colorToPixel(dst.state.brush->color);
-    std::vector<uint32_t> row(static_cast<size_t>(n));
+    std::vector<uint32_t> row(direct ? 0 : static_cast<size_t>(n));
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* srcRow = src.top + ptrdiff_t(ay.source(y)) * src.stride;
         for (const RECT& c : dst.clip) {

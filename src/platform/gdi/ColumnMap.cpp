@@ -146,8 +146,10 @@ ColumnMap buildColumnMap(const PixelSource& src, const std::vector<int64_t>& col
         ColumnGroup group{};
         group.base = lo;
         group.columns = count;
-        group.maskLow = lowBits(span);
-        group.maskHigh = lowBits(span - 64);
+        // Whole 128-byte windows where the row holds them, else only the bytes needed.
+        const bool whole = int64_t(lo) + WindowBytes <= (src.stride < 0 ? -src.stride : src.stride);
+        group.maskLow = whole ? ~uint64_t(0) : lowBits(span);
+        group.maskHigh = whole ? ~uint64_t(0) : lowBits(span - 64);
         for (int i = 0; i < count; ++i)
             for (int b = 0; b < 4; ++b)
                 group.index[i * 4 + b] = uint8_t(off[i] - lo + (b < 3 ? b : 0));

@@ -18,10 +18,15 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void gatherGroups24(
     for (int g = 0; g < count; ++g) {
         const ColumnGroup& group = groups[g];
         const uint8_t* window = row + group.base;
-        // Masked loads read only the window's bytes, which all lie inside the row.
-        const __m512i low = _mm512_maskz_loadu_epi8(group.maskLow, window);
-        const __m512i high = group.maskHigh ? _mm512_maskz_loadu_epi8(group.maskHigh, window + 64)
-                                            : _mm512_setzero_si512();
+        __m512i low, high;
+        if (group.maskHigh == ~uint64_t(0)) {
+            low = _mm512_loadu_si512(window);
+            high = _mm512_loadu_si512(window + 64);
+        } else {
+            // Near the row's end only the window's own bytes are read.
+            low = _mm512_maskz_loadu_epi8(group.maskLow, window);
+            high = _mm512_maskz_loadu_epi8(group.maskHigh, window + 64);
+        }
         const __m512i index = _mm512_load_si512(group.index);
         const __m512i pixels = _mm512_permutex2var_epi8(low, index, high);
         _mm512_mask_storeu_epi32(out, __mmask16((1u << group.columns) - 1),
