@@ -29,14 +29,16 @@ ROVFCS_AVX2_INLINE __m256i blueGreenAndRed(__m256i pixels)
     return _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, split), weights);
 }
 
-// Sixteen pixels from exactly the 48 bytes at p: luminance minus 16 as words, in the pixel
+// Sixteen pixels from the 48 bytes at p (reading 52): luminance minus 16 as words, in the pixel
 // order 0-3, 8-11 | 4-7, 12-15. *redo marks the words whose scaled sum may be an exact
 // multiple of 1000, where the double formula decides.
 ROVFCS_AVX2_INLINE __m256i luma16(const uint8_t* p, __m256i* redo)
 {
-    // Each permute puts four pixels (three dwords) at the bottom of each 128-bit lane.
-    const __m256i a = blueGreenAndRed(_mm256_permutevar8x32_epi32(load256(p), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0)));
-    const __m256i b = blueGreenAndRed(_mm256_permutevar8x32_epi32(load256(p + 16), _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0)));
+    // Four pixels at the bottom of each 128-bit lane; the last load runs 4 bytes past them.
+    const __m256i a = blueGreenAndRed(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                                          reinterpret_cast<const __m128i*>(p)));
+    const __m256i b = blueGreenAndRed(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 36),
+                                                          reinterpret_cast<const __m128i*>(p + 24)));
     const __m256i blueGreen = _mm256_unpacklo_epi64(a, b);  // bg = 14 B + 72 G <= 21930
     const __m256i red = _mm256_unpackhi_epi64(a, b);
     // scaled = 98 B + 504 G + 257 R = 8 (32 R + bg) + (R - bg) has 18 bits; words carry
@@ -73,7 +75,7 @@ ROVFCS_AVX2_COLD void redoMarked(const uint8_t* p, uint8_t* out, __m256i redoFir
     }
 }
 
-// Thirty-two pixels: reads exactly the 96 bytes from p.
+// Thirty-two pixels: reads 100 bytes from p, 4 past the 96 it uses.
 ROVFCS_AVX2_INLINE void luma32(const uint8_t* p, uint8_t* out)
 {
     __m256i redoFirst, redoSecond;
@@ -91,16 +93,19 @@ ROVFCS_AVX2_INLINE void luma32(const uint8_t* p, uint8_t* out)
 ROVFCS_AVX2 void luma24Avx2(const uint8_t* bgr, size_t n, uint8_t* luma)
 {
     size_t i = 0;
-    for (; i + 32 <= n; i += 32)
+    for (; i + 34 <= n; i += 32)
         luma32(bgr + 3 * i, luma + i);
     if (i == n)
         return;
-    // Fewer than 32 pixels left: run them from a padded copy.
-    uint8_t padded[96] = {};
-    uint8_t out[32];
-    std::memcpy(padded, bgr + 3 * i, 3 * (n - i));
+    // The last 33 pixels at most, whose block would read past them: from a padded copy.
+    uint8_t padded[3 * 64 + 4] = {};
+    uint8_t out[64];
+    const size_t rest = n - i;
+    std::memcpy(padded, bgr + 3 * i, 3 * rest);
     luma32(padded, out);
-    std::memcpy(luma + i, out, n - i);
+    if (rest > 32)
+        luma32(padded + 96, out + 32);
+    std::memcpy(luma + i, out, rest);
 }
 
 ROVFCS_AVX2 uint64_t sum64(__m256i v)
