@@ -190,12 +190,14 @@ TEST(StretchDIBits, SourceRowsCountInTheDibsOwnOrder) {
 }
 
 TEST(StretchDIBits, NegativeDestinationWidthMirrors) {
-    Dib dib(10, 4, 32, Order::TopDown);
-    Canvas c(10, 4);
-    StretchDIBits(c.dc(), 9, 0, -10, 4, 0, 0, 10, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 10; ++x)
-            EXPECT_EQ(c.at(x, y), picture(9 - x, y)) << x << "," << y;
+    for (int bpp : {24, 32}) {
+        Dib dib(21, 4, bpp, Order::TopDown);
+        Canvas c(21, 4);
+        StretchDIBits(c.dc(), 20, 0, -21, 4, 0, 0, 21, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 21; ++x)
+                EXPECT_EQ(c.at(x, y), picture(20 - x, y)) << bpp << " bits at " << x << "," << y;
+    }
 }
 
 TEST(Dibs, BitfieldMasksPickTheChannels) {
