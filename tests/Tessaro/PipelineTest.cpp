@@ -9,7 +9,7 @@
 #include "FocusHistory.h"
 #include "FrameHelpers.h"
 #include "RovFcs.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(getcwd(m_oldDir, sizeof m_oldDir), m_oldDir);
-        ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
         AdjustSettings.Set(DefaultAdjustValues());
         FocusHistory.Reset();
         m_ctrl.m_FrameRing.Allocate(640, 480, Rgb24Header(640, 480, 640 * 480 * 3));

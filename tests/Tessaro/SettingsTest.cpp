@@ -7,7 +7,7 @@
 #include "AdjustSettings.h"
 #include "CImgAcqCtrl.h"
 #include "ProgramIniPath.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 // Found by argument lookup: AREA lives in the global namespace.
 inline bool operator==(const AREA& a, const AREA& b)
@@ -39,7 +39,7 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::strcpy(ProgramIniPath, dir.File("Tessaro.ini").c_str());
+        std::strcpy(ProgramIniPath, dir.file("Tessaro.ini").c_str());
         // Values that no default equals, so a key that is not read shows.
         ADJUST_VALUES junk{};
         junk.Area = junk.WhiteArea = junk.BlackArea = {-7, -7, -7, -7};
@@ -79,7 +79,7 @@ TEST_F(SettingsFile, NoFileGivesEveryDefault)
 
 TEST_F(SettingsFile, PartialFileKeepsWhatItHolds)
 {
-    WriteText(ProgramIniPath, "[SYSTEM]\nXsize=800\n");
+    writeTextFile(ProgramIniPath, "[SYSTEM]\nXsize=800\n");
     EXPECT_EQ(ctrl.LoadSettings(), 1);
     EXPECT_EQ(ctrl.m_nXsize, 800);
     ExpectDefaultsExceptAreaAndXsize();
@@ -88,7 +88,7 @@ TEST_F(SettingsFile, PartialFileKeepsWhatItHolds)
 
 TEST_F(SettingsFile, BadValuesTakeTheirOwnDefaultOnly)
 {
-    WriteText(ProgramIniPath,
+    writeTextFile(ProgramIniPath,
               "[SYSTEM]\nDeviceNo=3\nXsize=1280\nYsize=720\nArea=1 2 3\nAreaColor=000\nAdjustMode=7\n"
               "AreaDisp=0\n[MTF]\nWhiteArea=5 6 7 8\nWhiteAreaColor=-1\nBlackArea=x\nBlackAreaColor=12\n"
               "[DFS]\nNormalize=abc\n");
@@ -121,12 +121,12 @@ TEST_F(SettingsFile, SaveWritesSectionsKeysAndAreasAsSizes)
         "[SYSTEM]", "DeviceNo=2", "Xsize=1280", "Ysize=720", "Area=440 210 400 300", "AreaColor=65280",
         "AdjustMode=0", "AreaDisp=1", "[MTF]", "WhiteArea=140 510 200 150", "WhiteAreaColor=-1",
         "BlackArea=940 510 200 150", "BlackAreaColor=1973790", "[DFS]", "Normalize=5000"};
-    EXPECT_EQ(NonEmptyLines(ReadText(ProgramIniPath)), expected);
+    EXPECT_EQ(NonEmptyLines(readTextFile(ProgramIniPath)), expected);
 
     // And it reads back unchanged.
     const ADJUST_VALUES saved = AdjustSettings.Get();
     SetUp();
-    std::strcpy(ProgramIniPath, dir.File("Tessaro.ini").c_str());
+    std::strcpy(ProgramIniPath, dir.file("Tessaro.ini").c_str());
     ctrl.LoadSettings();
     const ADJUST_VALUES loaded = AdjustSettings.Get();
     EXPECT_EQ(std::memcmp(&saved, &loaded, sizeof saved), 0);

@@ -15,7 +15,7 @@
 #include "FocusHistory.h"
 #include "FrameHelpers.h"
 #include "RovFcs.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ protected:
     {
         setenv("TESSARO_SIM_CAMERAS", "1", 1);
         ASSERT_EQ(getcwd(m_oldDir, sizeof m_oldDir), m_oldDir);
-        ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);  // the focus library's parameter file
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);  // the focus library's parameter file
         ASSERT_EQ(RovFcsInitialize(), ROV_OK);
         AdjustSettings.Set(DefaultAdjustValues());
         SetDefaultAreas(1920, 1080);
