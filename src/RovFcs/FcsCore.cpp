@@ -54,16 +54,20 @@ Span clipArea(const RECT& area, const PixelView& view)
     return span;
 }
 
-// The luminance of `columns` pixels of row y from column x: the image's own bytes for 8-bit
-// pixels, else converted into `scratch`.
-const BYTE* luminanceRow(const PixelView& view, const LumaKernels& kernels, const Span& span, int row,
-                         BYTE* scratch)
+// The first pixel of row `row` of the span.
+const BYTE* spanRow(const PixelView& view, const Span& span, int row)
 {
-    const BYTE* pixels = view.bits + (span.top + row) * view.stride + ptrdiff_t{span.left} * view.bytesPerPixel;
+    return view.bits + (span.top + row) * view.stride + ptrdiff_t{span.left} * view.bytesPerPixel;
+}
+
+// The sum of the luminance of one row of the span: the image's own bytes for 8-bit pixels;
+// 24-bit pixels are converted into `luma` (span.columns bytes), which then holds the row.
+uint64_t sumRow(const PixelView& view, const LumaKernels& kernels, const Span& span, int row, BYTE* luma)
+{
+    const BYTE* pixels = spanRow(view, span, row);
     if (view.bytesPerPixel == 1)
-        return pixels;
-    kernels.luma24(pixels, size_t(span.columns), scratch);
-    return scratch;
+        return kernels.sum(pixels, size_t(span.columns));
+    return kernels.lumaSum24(pixels, size_t(span.columns), luma);
 }
 
 // Luminance sum and pixel count; 64-bit, so no image this program captures can overflow them.
@@ -78,7 +82,7 @@ AreaSum sumArea(const PixelView& view, const LumaKernels& kernels, const Span& s
 {
     AreaSum total;
     for (int row = 0; row < span.rows; ++row)
-        total.sum += kernels.sum(luminanceRow(view, kernels, span, row, scratch), size_t(span.columns));
+        total.sum += sumRow(view, kernels, span, row, scratch);
     total.count = uint64_t(span.columns) * uint64_t(span.rows);
     return total;
 }
@@ -200,12 +204,15 @@ int CFcsCore::CalcDfs(double* out)
     if (!SizeBuffer(view.width, view.height))
         return ROV_ERR_NO_MEMORY;
 
-    // Each row's luminance is formed in the buffer's first row and differenced at once,
-    // while it is still in the cache. Pixels without a luminance give no difference.
+    // Each row's luminance is differenced as it is formed (at most through the buffer's
+    // first row). Pixels without a luminance give no difference.
     const Span span = clipArea(dfsArea, view);
     uint64_t differences = 0;
-    for (int row = 0; row < span.rows; ++row)
-        differences += m_kernels->sumAbsDiff(luminanceRow(view, *m_kernels, span, row, luminance), size_t(span.columns));
+    for (int row = 0; row < span.rows; ++row) {
+        const BYTE* pixels = spanRow(view, span, row);
+        differences += view.bytesPerPixel == 1 ? m_kernels->sumAbsDiff(pixels, size_t(span.columns))
+                                               : m_kernels->diffSum24(pixels, size_t(span.columns), luminance);
+    }
 
     const double result = double(differences) / double(normalizeValue) / 100.0;
     lastResult.store(result, std::memory_order_relaxed);
@@ -235,10 +242,8 @@ int CFcsCore::CalcMtf(double* out)
     // second visit.
     const Span span = clipArea(searchArea, view);
     AreaSum search;
-    for (int row = 0; row < span.rows; ++row) {
-        const BYTE* luma = luminanceRow(view, kernels, span, row, luminance + size_t(row) * size_t(bufferWidth));
-        search.sum += kernels.sum(luma, size_t(span.columns));
-    }
+    for (int row = 0; row < span.rows; ++row)
+        search.sum += sumRow(view, kernels, span, row, luminance + size_t(row) * size_t(bufferWidth));
     search.count = uint64_t(span.columns) * uint64_t(span.rows);
 
     // With integer luminances, Y > mean is Y > floor(mean) and Y < mean is Y < ceil(mean).
@@ -250,9 +255,8 @@ int CFcsCore::CalcMtf(double* out)
         const int above = int(mean);
         const int below = double(above) == mean ? above : above + 1;
         for (int row = 0; row < span.rows; ++row) {
-            const BYTE* luma = view.bytesPerPixel == 1
-                                   ? luminanceRow(view, kernels, span, row, nullptr)
-                                   : luminance + size_t(row) * size_t(bufferWidth);
+            const BYTE* luma = view.bytesPerPixel == 1 ? spanRow(view, span, row)
+                                                       : luminance + size_t(row) * size_t(bufferWidth);
             kernels.split(luma, size_t(span.columns), above, below, &split);
         }
     }

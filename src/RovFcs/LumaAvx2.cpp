@@ -185,7 +185,12 @@ ROVFCS_AVX2 void splitAvx2(const uint8_t* luma, size_t n, int above, int below, 
 }  // namespace
 
 namespace detail {
-const LumaKernels kAvx2Kernels = {luma24Avx2, sumAbsDiffAvx2, sumAvx2, splitAvx2};
+const LumaKernels kAvx2Kernels = {luma24Avx2,
+                                  sumAbsDiffAvx2,
+                                  sumAvx2,
+                                  splitAvx2,
+                                  diffSum24Stored<luma24Avx2, sumAbsDiffAvx2>,
+                                  lumaSum24Stored<luma24Avx2, sumAvx2>};
 }
 
 }  // namespace rovfcs

@@ -8,7 +8,7 @@
 
 namespace rovfcs {
 
-enum class KernelPath { Scalar, Sse, Avx2 };
+enum class KernelPath { Scalar, Sse, Avx2, Avx512 };
 
 struct SplitSums {
     uint64_t highSum = 0;
@@ -28,7 +28,27 @@ struct LumaKernels {
     // the low side. above lies in [0, 255]; below is above (an integral mean, whose equals
     // go to neither side) or above + 1.
     void (*split)(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums);
+    // sumAbsDiff of the luminance of n pixels; `scratch` (n bytes) may receive that row.
+    uint64_t (*diffSum24)(const uint8_t* bgr, size_t n, uint8_t* scratch);
+    // luma24 of n pixels into `luma`, returning their sum.
+    uint64_t (*lumaSum24)(const uint8_t* bgr, size_t n, uint8_t* luma);
 };
+
+// The two row measures of 24-bit pixels from a path's luminance and sums, for the paths
+// that form them from the stored row.
+template <void (*Luma)(const uint8_t*, size_t, uint8_t*), uint64_t (*SumAbsDiff)(const uint8_t*, size_t)>
+uint64_t diffSum24Stored(const uint8_t* bgr, size_t n, uint8_t* scratch)
+{
+    Luma(bgr, n, scratch);
+    return SumAbsDiff(scratch, n);
+}
+
+template <void (*Luma)(const uint8_t*, size_t, uint8_t*), uint64_t (*Sum)(const uint8_t*, size_t)>
+uint64_t lumaSum24Stored(const uint8_t* bgr, size_t n, uint8_t* luma)
+{
+    Luma(bgr, n, luma);
+    return Sum(luma, n);
+}
 
 // The table of one path, or nullptr when this processor cannot run it.
 const LumaKernels* lumaKernels(KernelPath path);
@@ -57,6 +77,7 @@ namespace detail {
 extern const LumaKernels kScalarKernels;
 extern const LumaKernels kSseKernels;
 extern const LumaKernels kAvx2Kernels;
+extern const LumaKernels kAvx512Kernels;
 }  // namespace detail
 
 }  // namespace rovfcs

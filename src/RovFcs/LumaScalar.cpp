@@ -46,7 +46,12 @@ void splitScalar(const uint8_t* luma, size_t n, int above, int below, SplitSums*
 }  // namespace
 
 namespace detail {
-const LumaKernels kScalarKernels = {luma24Scalar, sumAbsDiffScalar, sumScalar, splitScalar};
+const LumaKernels kScalarKernels = {luma24Scalar,
+                                    sumAbsDiffScalar,
+                                    sumScalar,
+                                    splitScalar,
+                                    diffSum24Stored<luma24Scalar, sumAbsDiffScalar>,
+                                    lumaSum24Stored<luma24Scalar, sumScalar>};
 }
 
 const LumaKernels* lumaKernels(KernelPath path)
@@ -59,6 +64,11 @@ const LumaKernels* lumaKernels(KernelPath path)
         return __builtin_cpu_supports("ssse3") ? &detail::kSseKernels : nullptr;
     case KernelPath::Avx2:
         return __builtin_cpu_supports("avx2") ? &detail::kAvx2Kernels : nullptr;
+    case KernelPath::Avx512:
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                       __builtin_cpu_supports("popcnt")
+                   ? &detail::kAvx512Kernels
+                   : nullptr;
     }
     return nullptr;
 }
@@ -66,7 +76,7 @@ const LumaKernels* lumaKernels(KernelPath path)
 const LumaKernels& bestLumaKernels()
 {
     static const LumaKernels* const best = [] {
-        for (KernelPath path : {KernelPath::Avx2, KernelPath::Sse})
+        for (KernelPath path : {KernelPath::Avx512, KernelPath::Avx2, KernelPath::Sse})
             if (const LumaKernels* kernels = lumaKernels(path))
                 return kernels;
         return &detail::kScalarKernels;

@@ -134,7 +134,12 @@ ROVFCS_SSSE3 void splitSse(const uint8_t* luma, size_t n, int above, int below, 
 }  // namespace
 
 namespace detail {
-const LumaKernels kSseKernels = {luma24Sse, sumAbsDiffSse, sumSse, splitSse};
+const LumaKernels kSseKernels = {luma24Sse,
+                                 sumAbsDiffSse,
+                                 sumSse,
+                                 splitSse,
+                                 diffSum24Stored<luma24Sse, sumAbsDiffSse>,
+                                 lumaSum24Stored<luma24Sse, sumSse>};
 }
 
 }  // namespace rovfcs

@@ -204,7 +204,7 @@ TEST_P(FcsMeasure, LargestCaptureSizeDoesNotOverflowTheSums)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FcsMeasure,
-                         ::testing::Values(KernelPath::Scalar, KernelPath::Sse, KernelPath::Avx2),
+                         ::testing::Values(KernelPath::Scalar, KernelPath::Sse, KernelPath::Avx2, KernelPath::Avx512),
                          [](const auto& info) { return std::string(pathName(info.param)); });
 
 TEST(FcsCore, StartsWithDefinedValues)

@@ -161,6 +161,8 @@ inline const char* pathName(rovfcs::KernelPath path)
         return "SSSE3";
     case rovfcs::KernelPath::Avx2:
         return "AVX2";
+    case rovfcs::KernelPath::Avx512:
+        return "AVX512";
     }
     return "?";
 }
@@ -169,7 +171,8 @@ inline const char* pathName(rovfcs::KernelPath path)
 inline std::vector<rovfcs::KernelPath> supportedPaths()
 {
     std::vector<rovfcs::KernelPath> paths;
-    for (auto path : {rovfcs::KernelPath::Scalar, rovfcs::KernelPath::Sse, rovfcs::KernelPath::Avx2})
+    for (auto path : {rovfcs::KernelPath::Scalar, rovfcs::KernelPath::Sse, rovfcs::KernelPath::Avx2,
+                      rovfcs::KernelPath::Avx512})
         if (rovfcs::lumaKernels(path))
             paths.push_back(path);
         else

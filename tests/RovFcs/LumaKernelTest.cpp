@@ -1,4 +1,5 @@
 // The row kernels of every path against the definitions, including every 24-bit colour.
+#include <algorithm>
 #include <memory>
 
 #include "FcsTestImage.h"
@@ -20,6 +21,7 @@ TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
     // One row per red value: 65,536 pixels of every green and blue.
     std::vector<BYTE> row(65536 * 3);
     std::vector<BYTE> luma(65536);
+    const LumaKernels& scalarSums = *rovfcs::lumaKernels(KernelPath::Scalar);
     for (KernelPath path : supportedPaths()) {
         const LumaKernels* kernels = rovfcs::lumaKernels(path);
         int mismatches = 0;
@@ -31,6 +33,13 @@ TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
                 row[3 * i + 2] = BYTE(red);
             }
             kernels->luma24(row.data(), 65536, luma.data());
+            // The fused row measures see the same luminance, the corrected colours included.
+            std::vector<BYTE> stored(65536);
+            const uint64_t sum = kernels->lumaSum24(row.data(), 65536, stored.data());
+            EXPECT_EQ(stored, luma) << pathName(path) << " red " << red;
+            EXPECT_EQ(sum, scalarSums.sum(luma.data(), 65536)) << pathName(path) << " red " << red;
+            EXPECT_EQ(kernels->diffSum24(row.data(), 65536, stored.data()), scalarSums.sumAbsDiff(luma.data(), 65536))
+                << pathName(path) << " red " << red;
             for (int i = 0; i < 65536; ++i) {
                 const int blue = i & 0xFF, green = i >> 8;
                 const int expected = lumaDefinition(blue, green, red);
@@ -96,6 +105,14 @@ TEST(LumaKernel, EveryRowLengthMatchesScalarWithoutReadingPastTheRow)
             for (size_t i = 0; i < n; ++i)
                 ASSERT_EQ(luma[i], lumaDefinition(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]))
                     << pathName(path) << " n=" << n << " i=" << i;
+
+            // The fused row measures, each row in memory of exactly its size too.
+            auto stored = std::make_unique<BYTE[]>(n);
+            ASSERT_EQ(kernels.lumaSum24(bgr.get(), n, stored.get()), scalar.sum(luma.get(), n))
+                << pathName(path) << " n=" << n;
+            ASSERT_TRUE(std::equal(stored.get(), stored.get() + n, luma.get())) << pathName(path) << " n=" << n;
+            ASSERT_EQ(kernels.diffSum24(bgr.get(), n, stored.get()), scalar.sumAbsDiff(luma.get(), n))
+                << pathName(path) << " n=" << n;
 
             // The sums over the same row of bytes.
             const BYTE* y = bgr.get();

@@ -1,0 +1,254 @@
+// AVX-512 (BW and VBMI) kernels: 64 pixels per block, deinterleaved by byte permutes, the
+// luminance in 16-bit lanes, and the row sums formed from the luminance vector directly, so
+// that DFS and the MTF area sums never store and reload a row. Masked loads end each row
+// without reading past it.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "LumaKernels.h"
+
+#define ROVFCS_AVX512_TARGET target("avx512f,avx512bw,avx512vbmi,popcnt")
+#define ROVFCS_AVX512 __attribute__((ROVFCS_AVX512_TARGET))
+#define ROVFCS_AVX512_INLINE __attribute__((ROVFCS_AVX512_TARGET, always_inline)) inline
+#define ROVFCS_AVX512_COLD __attribute__((ROVFCS_AVX512_TARGET, noinline, cold))
+
+namespace rovfcs {
+namespace {
+
+// Byte permutes of one half block (32 pixels, 96 bytes from the 128 of two registers) into
+// words of (green, red) and (blue, red) pairs, in pixel order.
+struct HalfIndex {
+    __m512i greenRed;
+    __m512i blueRed;
+};
+
+ROVFCS_AVX512_INLINE HalfIndex halfIndex(int offset)
+{
+    alignas(64) uint8_t greenRed[64], blueRed[64];
+    for (int i = 0; i < 32; ++i) {
+        greenRed[2 * i] = uint8_t(offset + 3 * i + 1);
+        greenRed[2 * i + 1] = uint8_t(offset + 3 * i + 2);
+        blueRed[2 * i] = uint8_t(offset + 3 * i);
+        blueRed[2 * i + 1] = uint8_t(offset + 3 * i + 2);
+    }
+    return {_mm512_load_si512(greenRed), _mm512_load_si512(blueRed)};
+}
+
+ROVFCS_AVX512_INLINE __m512i lowBytesIndex()
+{
+    alignas(64) uint8_t idx[64];
+    for (int i = 0; i < 64; ++i)
+        idx[i] = uint8_t(2 * i);
+    return _mm512_load_si512(idx);
+}
+
+// [previous 63, current 0..62]: each byte's left neighbour.
+ROVFCS_AVX512_INLINE __m512i leftNeighbourIndex()
+{
+    alignas(64) uint8_t idx[64];
+    for (int i = 0; i < 64; ++i)
+        idx[i] = uint8_t(63 + i);
+    return _mm512_load_si512(idx);
+}
+
+struct Constants {
+    HalfIndex first;   // bytes 0..95 of the block from registers 0 and 1
+    HalfIndex second;  // bytes 96..191 from registers 1 and 2
+    __m512i lowBytes;
+    __m512i leftNeighbour;
+};
+
+ROVFCS_AVX512_INLINE Constants constants()
+{
+    return {halfIndex(0), halfIndex(32), lowBytesIndex(), leftNeighbourIndex()};
+}
+
+// Luminance minus 16 of 32 pixels as words, with the words whose scaled sum may be an exact
+// multiple of 1000 marked in *redo (where the double formula decides).
+ROVFCS_AVX512_INLINE __m512i quotients32(__m512i lo, __m512i hi, const HalfIndex& index, __mmask32* redo)
+{
+    // scaled = 98 B + 504 G + 257 R = 8 u + v with u = 63 G + 32 R and v = 98 B + R, both
+    // below 2^15, so x = floor(scaled / 8) = u + v / 8 and scaled mod 8 = v mod 8.
+    const __m512i u = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(lo, index.greenRed, hi),
+                                           _mm512_set1_epi16(32 << 8 | 63));
+    const __m512i v = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(lo, index.blueRed, hi),
+                                           _mm512_set1_epi16(1 << 8 | 98));
+    const __m512i x = _mm512_add_epi16(u, _mm512_srli_epi16(v, 3));
+    // t = floor(x * 33555 / 2^16) holds floor(x / 125) in its bits 6 and up for every x
+    // below 59074; its low 6 bits are 0 where x is a multiple of 125 (and where x mod 125 is
+    // 1, which the double formula then simply confirms). An exact multiple of 1000 also has
+    // v mod 8 = 0. Black (t = 0) is exact in both formulas and stays off that path.
+    const __m512i t = _mm512_mulhi_epu16(x, _mm512_set1_epi16(short(33555)));
+    const __m512i lowBits = _mm512_ternarylogic_epi64(t, v, _mm512_set1_epi16(7), 0xF8);  // t | (v & 7)
+    *redo = _mm512_mask_testn_epi16_mask(_mm512_test_epi16_mask(t, t), lowBits, _mm512_set1_epi16(63));
+    return _mm512_srli_epi16(t, 6);
+}
+
+// The pixels marked in redo, by the double formula, into the block's bytes of luminance - 16.
+ROVFCS_AVX512_COLD __m512i redoMarked(const uint8_t* p, uint64_t redo, __m512i quotients)
+{
+    alignas(64) uint8_t bytes[64];
+    _mm512_store_si512(bytes, quotients);
+    for (; redo != 0; redo &= redo - 1) {
+        const unsigned pixel = unsigned(__builtin_ctzll(redo));
+        const uint8_t* px = p + 3 * pixel;
+        bytes[pixel] = uint8_t(lumaOfPixel(px[0], px[1], px[2]) - 16);
+    }
+    return _mm512_load_si512(bytes);
+}
+
+// Luminance minus 16 of the 64 pixels at p, the first `count` of them (1..64) read; the rest
+// read as black.
+template <bool Whole>
+ROVFCS_AVX512_INLINE __m512i luma64(const Constants& k, const uint8_t* p, size_t count)
+{
+    __m512i b0, b1, b2;
+    if (Whole) {
+        b0 = _mm512_loadu_si512(p);
+        b1 = _mm512_loadu_si512(p + 64);
+        b2 = _mm512_loadu_si512(p + 128);
+    } else {
+        const size_t bytes = 3 * count;
+        auto part = [bytes](size_t from) -> __mmask64 {
+            if (bytes <= from)
+                return 0;
+            return bytes - from >= 64 ? ~__mmask64{0} : (__mmask64{1} << (bytes - from)) - 1;
+        };
+        b0 = _mm512_maskz_loadu_epi8(part(0), p);
+        b1 = _mm512_maskz_loadu_epi8(part(64), p + 64);
+        b2 = _mm512_maskz_loadu_epi8(part(128), p + 128);
+    }
+    __mmask32 redoFirst, redoSecond;
+    const __m512i first = quotients32(b0, b1, k.first, &redoFirst);
+    const __m512i second = quotients32(b1, b2, k.second, &redoSecond);
+    const __m512i bytes = _mm512_permutex2var_epi8(first, k.lowBytes, second);
+    const uint64_t redo = uint64_t(redoFirst) | uint64_t(redoSecond) << 32;
+    if (__builtin_expect(redo != 0, 0))
+        return redoMarked(p, redo, bytes);
+    return bytes;
+}
+
+ROVFCS_AVX512_INLINE __mmask64 firstBytes(size_t count)
+{
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
+ROVFCS_AVX512_INLINE uint64_t sum64(__m512i v)
+{
+    return uint64_t(_mm512_reduce_add_epi64(v));
+}
+
+ROVFCS_AVX512 void luma24Avx512(const uint8_t* bgr, size_t n, uint8_t* luma)
+{
+    const Constants k = constants();
+    const __m512i sixteen = _mm512_set1_epi8(16);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        _mm512_storeu_si512(luma + i, _mm512_add_epi8(luma64<true>(k, bgr + 3 * i, 64), sixteen));
+    if (i < n)
+        _mm512_mask_storeu_epi8(luma + i, firstBytes(n - i),
+                                _mm512_add_epi8(luma64<false>(k, bgr + 3 * i, n - i), sixteen));
+}
+
+// The luminance of a row stored as in luma24, and its sum.
+ROVFCS_AVX512 uint64_t lumaSum24Avx512(const uint8_t* bgr, size_t n, uint8_t* luma)
+{
+    const Constants k = constants();
+    const __m512i sixteen = _mm512_set1_epi8(16);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i total = zero;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i y = luma64<true>(k, bgr + 3 * i, 64);
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, zero));
+        _mm512_storeu_si512(luma + i, _mm512_add_epi8(y, sixteen));
+    }
+    if (i < n) {
+        const __m512i y = luma64<false>(k, bgr + 3 * i, n - i);  // black beyond the row: 0
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, zero));
+        _mm512_mask_storeu_epi8(luma + i, firstBytes(n - i), _mm512_add_epi8(y, sixteen));
+    }
+    return sum64(total) + 16 * uint64_t(n);
+}
+
+// Sum of |Y[i + 1] - Y[i]| over the row, from the luminance vectors themselves (the offset of
+// 16 cancels); nothing is stored.
+ROVFCS_AVX512 uint64_t diffSum24Avx512(const uint8_t* bgr, size_t n, uint8_t*)
+{
+    if (n == 0)
+        return 0;
+    const Constants k = constants();
+    __m512i total = _mm512_setzero_si512();
+    __m512i previous = _mm512_setzero_si512();
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i y = luma64<true>(k, bgr + 3 * i, 64);
+        if (i == 0)  // the first pixel is its own left neighbour: no difference
+            previous = _mm512_broadcastb_epi8(_mm512_castsi512_si128(y));
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, _mm512_permutex2var_epi8(previous, k.leftNeighbour, y)));
+        previous = y;
+    }
+    if (i < n) {
+        const __m512i y = luma64<false>(k, bgr + 3 * i, n - i);
+        if (i == 0)
+            previous = _mm512_broadcastb_epi8(_mm512_castsi512_si128(y));
+        // Bytes beyond the row give no difference.
+        const __mmask64 inRow = firstBytes(n - i);
+        const __m512i left = _mm512_maskz_mov_epi8(inRow, _mm512_permutex2var_epi8(previous, k.leftNeighbour, y));
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_maskz_mov_epi8(inRow, y), left));
+    }
+    return sum64(total);
+}
+
+ROVFCS_AVX512 uint64_t sumAbsDiffAvx512(const uint8_t* luma, size_t n)
+{
+    __m512i total = _mm512_setzero_si512();
+    size_t i = 0;
+    for (; i + 65 <= n; i += 64)
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_loadu_si512(luma + i), _mm512_loadu_si512(luma + i + 1)));
+    return sum64(total) + detail::kScalarKernels.sumAbsDiff(luma + i, n - i);
+}
+
+ROVFCS_AVX512 uint64_t sumAvx512(const uint8_t* luma, size_t n)
+{
+    __m512i total = _mm512_setzero_si512();
+    size_t i = 0;
+    for (; i < n; i += 64)
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_maskz_loadu_epi8(firstBytes(n - i), luma + i),
+                                                        _mm512_setzero_si512()));
+    return sum64(total);
+}
+
+ROVFCS_AVX512 void splitAvx512(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i highAbove = _mm512_set1_epi8(char(above));  // above <= 255: y > 255 never holds
+    const __m512i lowUpTo = _mm512_set1_epi8(char(below - 1));
+    const __mmask64 lowOn = below > 0 ? ~__mmask64{0} : 0;  // below may be 256: every byte
+    __m512i highSum = zero, lowSum = zero;
+    uint64_t highCount = 0, lowCount = 0;
+    for (size_t i = 0; i < n; i += 64) {
+        const __mmask64 inRow = firstBytes(n - i);
+        const __m512i y = _mm512_maskz_loadu_epi8(inRow, luma + i);
+        const __mmask64 high = _mm512_mask_cmpgt_epu8_mask(inRow, y, highAbove);
+        const __mmask64 low = _mm512_mask_cmple_epu8_mask(inRow & lowOn, y, lowUpTo);
+        highSum = _mm512_add_epi64(highSum, _mm512_sad_epu8(_mm512_maskz_mov_epi8(high, y), zero));
+        lowSum = _mm512_add_epi64(lowSum, _mm512_sad_epu8(_mm512_maskz_mov_epi8(low, y), zero));
+        highCount += uint64_t(__builtin_popcountll(high));
+        lowCount += uint64_t(__builtin_popcountll(low));
+    }
+    sums->highSum += sum64(highSum);
+    sums->highCount += highCount;
+    sums->lowSum += sum64(lowSum);
+    sums->lowCount += lowCount;
+}
+
+}  // namespace
+
+namespace detail {
+const LumaKernels kAvx512Kernels = {luma24Avx512, sumAbsDiffAvx512, sumAvx512,
+                                    splitAvx512,  diffSum24Avx512,  lumaSum24Avx512};
+}
+
+}  // namespace rovfcs
