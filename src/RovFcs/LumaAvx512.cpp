@@ -220,28 +220,48 @@ ROVFCS_AVX512 uint64_t sumAvx512(const uint8_t* luma, size_t n)
     return sum64(total);
 }
 
-ROVFCS_AVX512 void splitAvx512(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
+// Only the high side is formed: with an integral mean (above == below) the bytes equal to it
+// are counted, and the low side is the rest of the row. Counts gather in byte lanes, flushed
+// to 64-bit lanes before a lane can pass 255.
+template <bool IntegralMean>
+ROVFCS_AVX512_INLINE void splitHighAvx512(const uint8_t* luma, size_t n, int above, SplitSums* sums)
 {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i highAbove = _mm512_set1_epi8(char(above));  // above <= 255: y > 255 never holds
-    const __m512i lowUpTo = _mm512_set1_epi8(char(below - 1));
-    const __mmask64 lowOn = below > 0 ? ~__mmask64{0} : 0;  // below may be 256: every byte
-    __m512i highSum = zero, lowSum = zero;
-    uint64_t highCount = 0, lowCount = 0;
-    for (size_t i = 0; i < n; i += 64) {
-        const __mmask64 inRow = firstBytes(n - i);
-        const __m512i y = _mm512_maskz_loadu_epi8(inRow, luma + i);
-        const __mmask64 high = _mm512_mask_cmpgt_epu8_mask(inRow, y, highAbove);
-        const __mmask64 low = _mm512_mask_cmple_epu8_mask(inRow & lowOn, y, lowUpTo);
-        highSum = _mm512_add_epi64(highSum, _mm512_sad_epu8(_mm512_maskz_mov_epi8(high, y), zero));
-        lowSum = _mm512_add_epi64(lowSum, _mm512_sad_epu8(_mm512_maskz_mov_epi8(low, y), zero));
-        highCount += uint64_t(__builtin_popcountll(high));
-        lowCount += uint64_t(__builtin_popcountll(low));
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i mean = _mm512_set1_epi8(char(above));
+    __m512i total = zero, highSum = zero, highCount = zero, tieCount = zero;
+    size_t i = 0;
+    while (i + 64 <= n) {
+        __m512i highBytes = zero, tieBytes = zero;
+        for (int k = 0; k < 255 && i + 64 <= n; ++k, i += 64) {
+            const __m512i y = _mm512_loadu_si512(luma + i);
+            const __mmask64 high = _mm512_cmpgt_epu8_mask(y, mean);
+            total = _mm512_add_epi64(total, _mm512_sad_epu8(y, zero));
+            highSum = _mm512_add_epi64(highSum, _mm512_sad_epu8(_mm512_maskz_mov_epi8(high, y), zero));
+            highBytes = _mm512_mask_add_epi8(highBytes, high, highBytes, one);
+            if (IntegralMean)
+                tieBytes = _mm512_mask_add_epi8(tieBytes, _mm512_cmpeq_epu8_mask(y, mean), tieBytes, one);
+        }
+        highCount = _mm512_add_epi64(highCount, _mm512_sad_epu8(highBytes, zero));
+        if (IntegralMean)
+            tieCount = _mm512_add_epi64(tieCount, _mm512_sad_epu8(tieBytes, zero));
     }
-    sums->highSum += sum64(highSum);
-    sums->highCount += highCount;
-    sums->lowSum += sum64(lowSum);
-    sums->lowCount += lowCount;
+    const uint64_t high = sum64(highCount), ties = sum64(tieCount), highTotal = sum64(highSum);
+    sums->highSum += highTotal;
+    sums->highCount += high;
+    sums->lowSum += sum64(total) - highTotal - ties * uint64_t(above);
+    sums->lowCount += i - high - ties;
+    detail::kScalarKernels.split(luma + i, n - i, above, IntegralMean ? above : above + 1, sums);
+}
+
+ROVFCS_AVX512 void splitAvx512(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
+{
+    if (above >= 255)  // nothing above: only the scalar form handles an empty high side
+        detail::kScalarKernels.split(luma, n, above, below, sums);
+    else if (above == below)
+        splitHighAvx512<true>(luma, n, above, sums);
+    else
+        splitHighAvx512<false>(luma, n, above, sums);
 }
 
 }  // namespace
