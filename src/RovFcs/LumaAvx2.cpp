@@ -142,7 +142,7 @@ ROVFCS_AVX2_INLINE __m256i flushCounts(__m256i counts)
 // Only the high side is formed: with an integral mean (above == below) the bytes equal to it
 // are counted, and the low side is the rest of the row.
 template <bool IntegralMean>
-ROVFCS_AVX2_INLINE void splitHighAvx2(const uint8_t* luma, size_t n, int above, SplitSums* sums)
+ROVFCS_AVX2 void splitHighAvx2(const uint8_t* luma, size_t n, int above, SplitSums* sums)
 {
     const __m256i zero = _mm256_setzero_si256();
     // y > above is max(y, above + 1) == y; callers pass above < 255.
@@ -164,22 +164,8 @@ ROVFCS_AVX2_INLINE void splitHighAvx2(const uint8_t* luma, size_t n, int above, 
         highCount = _mm256_add_epi64(highCount, flushCounts(highBytes));
         tieCount = _mm256_add_epi64(tieCount, flushCounts(tieBytes));
     }
-    const uint64_t high = sum64(highCount), ties = sum64(tieCount), highTotal = sum64(highSum);
-    sums->highSum += highTotal;
-    sums->highCount += high;
-    sums->lowSum += sum64(total) - highTotal - ties * uint64_t(above);
-    sums->lowCount += i - high - ties;
-    detail::kScalarKernels.split(luma + i, n - i, above, IntegralMean ? above : above + 1, sums);
-}
-
-ROVFCS_AVX2 void splitAvx2(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
-{
-    if (above >= 255)  // nothing above: only the scalar form handles an empty high side
-        detail::kScalarKernels.split(luma, n, above, below, sums);
-    else if (above == below)
-        splitHighAvx2<true>(luma, n, above, sums);
-    else
-        splitHighAvx2<false>(luma, n, above, sums);
+    addHighSide({sum64(total), sum64(highSum), sum64(highCount), sum64(tieCount)}, luma, i, n, above, IntegralMean,
+                sums);
 }
 
 }  // namespace
@@ -188,7 +174,7 @@ namespace detail {
 const LumaKernels kAvx2Kernels = {luma24Avx2,
                                   sumAbsDiffAvx2,
                                   sumAvx2,
-                                  splitAvx2,
+                                  splitByHighSide<splitHighAvx2<true>, splitHighAvx2<false>>,
                                   diffSum24Stored<luma24Avx2, sumAbsDiffAvx2>,
                                   lumaSum24Stored<luma24Avx2, sumAvx2>};
 }

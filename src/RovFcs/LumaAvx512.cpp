@@ -224,7 +224,7 @@ ROVFCS_AVX512 uint64_t sumAvx512(const uint8_t* luma, size_t n)
 // are counted, and the low side is the rest of the row. Counts gather in byte lanes, flushed
 // to 64-bit lanes before a lane can pass 255.
 template <bool IntegralMean>
-ROVFCS_AVX512_INLINE void splitHighAvx512(const uint8_t* luma, size_t n, int above, SplitSums* sums)
+ROVFCS_AVX512 void splitHighAvx512(const uint8_t* luma, size_t n, int above, SplitSums* sums)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi8(1);
@@ -246,29 +246,19 @@ ROVFCS_AVX512_INLINE void splitHighAvx512(const uint8_t* luma, size_t n, int abo
         if (IntegralMean)
             tieCount = _mm512_add_epi64(tieCount, _mm512_sad_epu8(tieBytes, zero));
     }
-    const uint64_t high = sum64(highCount), ties = sum64(tieCount), highTotal = sum64(highSum);
-    sums->highSum += highTotal;
-    sums->highCount += high;
-    sums->lowSum += sum64(total) - highTotal - ties * uint64_t(above);
-    sums->lowCount += i - high - ties;
-    detail::kScalarKernels.split(luma + i, n - i, above, IntegralMean ? above : above + 1, sums);
-}
-
-ROVFCS_AVX512 void splitAvx512(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
-{
-    if (above >= 255)  // nothing above: only the scalar form handles an empty high side
-        detail::kScalarKernels.split(luma, n, above, below, sums);
-    else if (above == below)
-        splitHighAvx512<true>(luma, n, above, sums);
-    else
-        splitHighAvx512<false>(luma, n, above, sums);
+    addHighSide({sum64(total), sum64(highSum), sum64(highCount), sum64(tieCount)}, luma, i, n, above, IntegralMean,
+                sums);
 }
 
 }  // namespace
 
 namespace detail {
-const LumaKernels kAvx512Kernels = {luma24Avx512, sumAbsDiffAvx512, sumAvx512,
-                                    splitAvx512,  diffSum24Avx512,  lumaSum24Avx512};
+const LumaKernels kAvx512Kernels = {luma24Avx512,
+                                    sumAbsDiffAvx512,
+                                    sumAvx512,
+                                    splitByHighSide<splitHighAvx512<true>, splitHighAvx512<false>>,
+                                    diffSum24Avx512,
+                                    lumaSum24Avx512};
 }
 
 }  // namespace rovfcs

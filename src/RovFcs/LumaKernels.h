@@ -55,6 +55,19 @@ const LumaKernels* lumaKernels(KernelPath path);
 // The fastest table this processor runs; chosen once.
 const LumaKernels& bestLumaKernels();
 
+// A split formed from the high side only, as the vector paths do: over the first `done` bytes
+// of the row, the sum of all of them, the sum and count of those above `above`, and the count
+// of those equal to it (0 unless the mean is integral). Completes the low side and splits the
+// rest of the row.
+struct HighSide {
+    uint64_t total;
+    uint64_t highSum;
+    uint64_t highCount;
+    uint64_t ties;
+};
+void addHighSide(const HighSide& high, const uint8_t* luma, size_t done, size_t n, int above, bool integralMean,
+                 SplitSums* sums);
+
 // The luminance of one 24-bit pixel as the measures define it: the BT.601 studio-range luma
 // with three-decimal coefficients, evaluated in double precision in exactly this order and
 // truncated. Every fast path must give this value for every colour.
@@ -79,5 +92,19 @@ extern const LumaKernels kSseKernels;
 extern const LumaKernels kAvx2Kernels;
 extern const LumaKernels kAvx512Kernels;
 }  // namespace detail
+
+// The split of a vector path from its high-side forms for an integral and for a fractional
+// mean; a mean of 255 or more leaves no high side, which only the scalar form handles.
+template <void (*IntegralMean)(const uint8_t*, size_t, int, SplitSums*),
+          void (*FractionalMean)(const uint8_t*, size_t, int, SplitSums*)>
+void splitByHighSide(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
+{
+    if (above >= 255)
+        detail::kScalarKernels.split(luma, n, above, below, sums);
+    else if (above == below)
+        IntegralMean(luma, n, above, sums);
+    else
+        FractionalMean(luma, n, above, sums);
+}
 
 }  // namespace rovfcs

@@ -45,6 +45,16 @@ void splitScalar(const uint8_t* luma, size_t n, int above, int below, SplitSums*
 
 }  // namespace
 
+void addHighSide(const HighSide& high, const uint8_t* luma, size_t done, size_t n, int above, bool integralMean,
+                 SplitSums* sums)
+{
+    sums->highSum += high.highSum;
+    sums->highCount += high.highCount;
+    sums->lowSum += high.total - high.highSum - high.ties * uint64_t(above);
+    sums->lowCount += done - high.highCount - high.ties;
+    splitScalar(luma + done, n - done, above, integralMean ? above : above + 1, sums);
+}
+
 namespace detail {
 const LumaKernels kScalarKernels = {luma24Scalar,
                                     sumAbsDiffScalar,
