@@ -64,8 +64,8 @@ ROVFCS_AVX512_INLINE Constants constants()
     return {halfIndex(0), halfIndex(32), lowBytesIndex(), leftNeighbourIndex()};
 }
 
-// Luminance minus 16 of 32 pixels as words, with the words whose scaled sum may be an exact
-// multiple of 1000 marked in *redo (where the double formula decides).
+// Luminance minus 16 of 32 pixels as words, by integers; the words whose scaled sum is an
+// exact multiple of 1000 (where the double formula decides) are marked in *redo.
 ROVFCS_AVX512_INLINE __m512i quotients32(__m512i lo, __m512i hi, const HalfIndex& index, __mmask32* redo)
 {
     // scaled = 98 B + 504 G + 257 R = 8 u + v with u = 63 G + 32 R and v = 98 B + R, both
@@ -75,27 +75,28 @@ ROVFCS_AVX512_INLINE __m512i quotients32(__m512i lo, __m512i hi, const HalfIndex
     const __m512i v = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(lo, index.blueRed, hi),
                                            _mm512_set1_epi16(1 << 8 | 98));
     const __m512i x = _mm512_add_epi16(u, _mm512_srli_epi16(v, 3));
-    // t = floor(x * 33555 / 2^16) holds floor(x / 125) in its bits 6 and up for every x
-    // below 59074; its low 6 bits are 0 where x is a multiple of 125 (and where x mod 125 is
-    // 1, which the double formula then simply confirms). An exact multiple of 1000 also has
-    // v mod 8 = 0. Black (t = 0) is exact in both formulas and stays off that path.
-    const __m512i t = _mm512_mulhi_epu16(x, _mm512_set1_epi16(short(33555)));
+    // t = floor(2 x * 33555 / 2^16) holds floor(x / 125) in its bits 7 and up, and its low 7
+    // bits are 0 exactly where x is a multiple of 125 (for every x up to 27380; 2 x < 2^16).
+    // An exact multiple of 1000 also has v mod 8 = 0. Black (t = 0) is exact in both formulas
+    // and stays off that path.
+    const __m512i t = _mm512_mulhi_epu16(_mm512_add_epi16(x, x), _mm512_set1_epi16(short(33555)));
     const __m512i lowBits = _mm512_ternarylogic_epi64(t, v, _mm512_set1_epi16(7), 0xF8);  // t | (v & 7)
-    *redo = _mm512_mask_testn_epi16_mask(_mm512_test_epi16_mask(t, t), lowBits, _mm512_set1_epi16(63));
-    return _mm512_srli_epi16(t, 6);
+    *redo = _mm512_mask_testn_epi16_mask(_mm512_test_epi16_mask(t, t), lowBits, _mm512_set1_epi16(127));
+    return _mm512_srli_epi16(t, 7);
 }
 
-// The pixels marked in redo, by the double formula, into the block's bytes of luminance - 16.
-ROVFCS_AVX512_COLD __m512i redoMarked(const uint8_t* p, uint64_t redo, __m512i quotients)
+// Of the pixels marked in redo (exact multiples of 1000), those where the double formula
+// lands just below the integer and truncates one lower.
+ROVFCS_AVX512_COLD uint64_t truncatedLower(const uint8_t* p, uint64_t redo)
 {
-    alignas(64) uint8_t bytes[64];
-    _mm512_store_si512(bytes, quotients);
+    uint64_t lower = 0;
     for (; redo != 0; redo &= redo - 1) {
         const unsigned pixel = unsigned(__builtin_ctzll(redo));
         const uint8_t* px = p + 3 * pixel;
-        bytes[pixel] = uint8_t(lumaOfPixel(px[0], px[1], px[2]) - 16);
+        if (lumaOfPixel(px[0], px[1], px[2]) * 1000 < 98 * px[0] + 504 * px[1] + 257 * px[2] + 16000)
+            lower |= uint64_t{1} << pixel;
     }
-    return _mm512_load_si512(bytes);
+    return lower;
 }
 
 // Luminance minus 16 of the 64 pixels at p, the first `count` of them (1..64) read; the rest
@@ -125,7 +126,7 @@ ROVFCS_AVX512_INLINE __m512i luma64(const Constants& k, const uint8_t* p, size_t
     const __m512i bytes = _mm512_permutex2var_epi8(first, k.lowBytes, second);
     const uint64_t redo = uint64_t(redoFirst) | uint64_t(redoSecond) << 32;
     if (__builtin_expect(redo != 0, 0))
-        return redoMarked(p, redo, bytes);
+        return _mm512_mask_sub_epi8(bytes, truncatedLower(p, redo), bytes, _mm512_set1_epi8(1));
     return bytes;
 }
 
