@@ -60,8 +60,9 @@ public:
     RECT whiteArea;
     RECT searchArea;
     RECT dfsArea;
-    // Luminance bytes, row-major, bufferWidth per row, bufferHeight rows: a 24-bit image's
-    // rows are converted here before the sums are formed.
+    // Luminance bytes, row-major, bufferWidth per row, bufferHeight rows: MTF keeps a 24-bit
+    // search area's luminance here for its second visit; the other sums pass at most one row
+    // through the first row.
     BYTE* luminance;
     // Written by the computing thread, read by any thread, whole: a relaxed atomic suffices,
     // as the value itself is all that is shared. 0.0 until a computation produces one.

@@ -56,6 +56,43 @@ TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
     }
 }
 
+// Every colour whose scaled sum is an exact multiple of 1000, shuffled into one row: blocks
+// where every pixel needs the double formula, the ones it truncates lower next to each other,
+// at block edges and in the row's last pixels.
+TEST(LumaKernel, RowOfExactMultiplesOfAThousand)
+{
+    std::vector<BYTE> bgr;
+    for (int red = 0; red < 256; ++red)
+        for (int green = 0; green < 256; ++green)
+            for (int blue = 0; blue < 256; ++blue)
+                if ((98 * blue + 504 * green + 257 * red) % 1000 == 0)
+                    bgr.insert(bgr.end(), {BYTE(blue), BYTE(green), BYTE(red)});
+    const size_t n = bgr.size() / 3;
+    ASSERT_EQ(n, 16774u);
+    std::mt19937 rng(11);
+    for (size_t i = n - 1; i > 0; --i) {
+        const size_t j = std::uniform_int_distribution<size_t>(0, i)(rng);
+        std::swap_ranges(bgr.begin() + 3 * i, bgr.begin() + 3 * i + 3, bgr.begin() + 3 * j);
+    }
+    std::vector<BYTE> expected(n);
+    for (size_t i = 0; i < n; ++i)
+        expected[i] = BYTE(lumaDefinition(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]));
+
+    const LumaKernels& scalar = *rovfcs::lumaKernels(KernelPath::Scalar);
+    for (KernelPath path : supportedPaths()) {
+        const LumaKernels& kernels = *rovfcs::lumaKernels(path);
+        for (size_t length : {n, n - 1, size_t(130), size_t(64), size_t(63)}) {
+            std::vector<BYTE> luma(length);
+            kernels.luma24(bgr.data(), length, luma.data());
+            EXPECT_TRUE(std::equal(luma.begin(), luma.end(), expected.begin())) << pathName(path) << " n=" << length;
+            EXPECT_EQ(kernels.lumaSum24(bgr.data(), length, luma.data()), scalar.sum(expected.data(), length))
+                << pathName(path) << " n=" << length;
+            EXPECT_EQ(kernels.diffSum24(bgr.data(), length, luma.data()), scalar.sumAbsDiff(expected.data(), length))
+                << pathName(path) << " n=" << length;
+        }
+    }
+}
+
 TEST(LumaKernel, KnownColours)
 {
     struct Case {
