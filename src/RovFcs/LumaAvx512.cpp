@@ -99,10 +99,11 @@ ROVFCS_AVX512_COLD uint64_t truncatedLower(const uint8_t* p, uint64_t redo)
     return lower;
 }
 
-// Luminance minus 16 of the 64 pixels at p, the first `count` of them (1..64) read; the rest
-// read as black.
+// Luminance minus 16 of the 64 pixels at p, the first `count` of them (1..64) read (the rest
+// read as black), uncorrected: the marked pixels, whose value the double formula decides,
+// are returned in *redo.
 template <bool Whole>
-ROVFCS_AVX512_INLINE __m512i luma64(const Constants& k, const uint8_t* p, size_t count)
+ROVFCS_AVX512_INLINE __m512i luma64Marked(const Constants& k, const uint8_t* p, size_t count, uint64_t* redo)
 {
     __m512i b0, b1, b2;
     if (Whole) {
@@ -123,11 +124,48 @@ ROVFCS_AVX512_INLINE __m512i luma64(const Constants& k, const uint8_t* p, size_t
     __mmask32 redoFirst, redoSecond;
     const __m512i first = quotients32(b0, b1, k.first, &redoFirst);
     const __m512i second = quotients32(b1, b2, k.second, &redoSecond);
-    const __m512i bytes = _mm512_permutex2var_epi8(first, k.lowBytes, second);
-    const uint64_t redo = uint64_t(redoFirst) | uint64_t(redoSecond) << 32;
+    *redo = uint64_t(redoFirst) | uint64_t(redoSecond) << 32;
+    return _mm512_permutex2var_epi8(first, k.lowBytes, second);
+}
+
+ROVFCS_AVX512_INLINE __m512i corrected(const uint8_t* p, __m512i bytes, uint64_t redo)
+{
     if (__builtin_expect(redo != 0, 0))
         return _mm512_mask_sub_epi8(bytes, truncatedLower(p, redo), bytes, _mm512_set1_epi8(1));
     return bytes;
+}
+
+// Hands each block of a row, corrected, to use(first pixel, luminance - 16, pixels), in order;
+// only the last block may hold fewer than 64 pixels (its other bytes are 0). Whole blocks are
+// computed one ahead, so that a block's marks are known well before its correction is
+// decided: a mispredicted branch then costs less.
+template <class Use>
+ROVFCS_AVX512_INLINE void forEachBlock(const uint8_t* bgr, size_t n, Use& use)
+{
+    const Constants k = constants();
+    size_t i = 0;
+    if (n >= 64) {
+        uint64_t redo;
+        __m512i y = luma64Marked<true>(k, bgr, 64, &redo);
+        for (;;) {
+            const bool more = i + 128 <= n;
+            uint64_t redoNext = 0;
+            __m512i next = y;
+            if (more)
+                next = luma64Marked<true>(k, bgr + 3 * (i + 64), 64, &redoNext);
+            use(i, corrected(bgr + 3 * i, y, redo), 64);
+            i += 64;
+            if (!more)
+                break;
+            y = next;
+            redo = redoNext;
+        }
+    }
+    if (i < n) {
+        uint64_t redo;
+        const __m512i y = luma64Marked<false>(k, bgr + 3 * i, n - i, &redo);
+        use(i, corrected(bgr + 3 * i, y, redo), n - i);
+    }
 }
 
 ROVFCS_AVX512_INLINE __mmask64 firstBytes(size_t count)
@@ -140,69 +178,65 @@ ROVFCS_AVX512_INLINE uint64_t sum64(__m512i v)
     return uint64_t(_mm512_reduce_add_epi64(v));
 }
 
-ROVFCS_AVX512 void luma24Avx512(const uint8_t* bgr, size_t n, uint8_t* luma)
-{
-    const Constants k = constants();
-    const __m512i sixteen = _mm512_set1_epi8(16);
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64)
-        _mm512_storeu_si512(luma + i, _mm512_add_epi8(luma64<true>(k, bgr + 3 * i, 64), sixteen));
-    if (i < n)
-        _mm512_mask_storeu_epi8(luma + i, firstBytes(n - i),
-                                _mm512_add_epi8(luma64<false>(k, bgr + 3 * i, n - i), sixteen));
-}
+// Stores Y and sums it.
+struct StoreAndSum {
+    uint8_t* luma;
+    __m512i total = _mm512_setzero_si512();
+
+    ROVFCS_AVX512_INLINE void operator()(size_t i, __m512i y, size_t count)
+    {
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, _mm512_setzero_si512()));  // beyond the row: 0
+        const __m512i value = _mm512_add_epi8(y, _mm512_set1_epi8(16));
+        if (count == 64)
+            _mm512_storeu_si512(luma + i, value);
+        else
+            _mm512_mask_storeu_epi8(luma + i, firstBytes(count), value);
+    }
+};
 
 // The luminance of a row stored as in luma24, and its sum.
 ROVFCS_AVX512 uint64_t lumaSum24Avx512(const uint8_t* bgr, size_t n, uint8_t* luma)
 {
-    const Constants k = constants();
-    const __m512i sixteen = _mm512_set1_epi8(16);
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i total = zero;
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const __m512i y = luma64<true>(k, bgr + 3 * i, 64);
-        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, zero));
-        _mm512_storeu_si512(luma + i, _mm512_add_epi8(y, sixteen));
-    }
-    if (i < n) {
-        const __m512i y = luma64<false>(k, bgr + 3 * i, n - i);  // black beyond the row: 0
-        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, zero));
-        _mm512_mask_storeu_epi8(luma + i, firstBytes(n - i), _mm512_add_epi8(y, sixteen));
-    }
-    return sum64(total) + 16 * uint64_t(n);
+    StoreAndSum use{luma};
+    forEachBlock(bgr, n, use);
+    return sum64(use.total) + 16 * uint64_t(n);
 }
 
-// Sum of |Y[i + 1] - Y[i]| over the row, from the luminance vectors themselves (the offset of
-// 16 cancels); nothing is stored.
-ROVFCS_AVX512 uint64_t diffSum24Avx512(const uint8_t* bgr, size_t n, uint8_t*)
+ROVFCS_AVX512 void luma24Avx512(const uint8_t* bgr, size_t n, uint8_t* luma)
 {
-    if (n == 0)
-        return 0;
-    const Constants k = constants();
-    __m512i total = _mm512_setzero_si512();
+    lumaSum24Avx512(bgr, n, luma);
+}
+
+// Sums |Y[i] - Y[i - 1]| from the luminance vectors themselves (the offset of 16 cancels).
+struct Differences {
+    __m512i leftNeighbour;
     __m512i previous = _mm512_setzero_si512();
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const __m512i y = luma64<true>(k, bgr + 3 * i, 64);
+    __m512i total = _mm512_setzero_si512();
+
+    ROVFCS_AVX512_INLINE void operator()(size_t i, __m512i y, size_t count)
+    {
         if (i == 0)  // the first pixel is its own left neighbour: no difference
             previous = _mm512_broadcastb_epi8(_mm512_castsi512_si128(y));
-        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, _mm512_permutex2var_epi8(previous, k.leftNeighbour, y)));
+        __m512i left = _mm512_permutex2var_epi8(previous, leftNeighbour, y);
+        if (count < 64) {  // bytes beyond the row give no difference
+            y = _mm512_maskz_mov_epi8(firstBytes(count), y);
+            left = _mm512_maskz_mov_epi8(firstBytes(count), left);
+        }
+        total = _mm512_add_epi64(total, _mm512_sad_epu8(y, left));
         previous = y;
     }
-    if (i < n) {
-        const __m512i y = luma64<false>(k, bgr + 3 * i, n - i);
-        if (i == 0)
-            previous = _mm512_broadcastb_epi8(_mm512_castsi512_si128(y));
-        // Bytes beyond the row give no difference.
-        const __mmask64 inRow = firstBytes(n - i);
-        const __m512i left = _mm512_maskz_mov_epi8(inRow, _mm512_permutex2var_epi8(previous, k.leftNeighbour, y));
-        total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_maskz_mov_epi8(inRow, y), left));
-    }
-    return sum64(total);
+};
+
+// Sum of |Y[i + 1] - Y[i]| over the row; nothing is stored.
+ROVFCS_AVX512 uint64_t diffSum24Avx512(const uint8_t* bgr, size_t n, uint8_t*)
+{
+    Differences use{leftNeighbourIndex()};
+    forEachBlock(bgr, n, use);
+    return sum64(use.total);
 }
 
 ROVFCS_AVX512 uint64_t sumAbsDiffAvx512(const uint8_t* luma, size_t n)
+
 {
     __m512i total = _mm512_setzero_si512();
     size_t i = 0;
