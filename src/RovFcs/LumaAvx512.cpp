@@ -4,11 +4,10 @@
 // without reading past it.
 #include <immintrin.h>
 
-#include <cstring>
 
 #include "LumaKernels.h"
 
-#define ROVFCS_AVX512_TARGET target("avx512f,avx512bw,avx512vbmi,popcnt")
+#define ROVFCS_AVX512_TARGET target("avx512f,avx512bw,avx512vbmi")
 #define ROVFCS_AVX512 __attribute__((ROVFCS_AVX512_TARGET))
 #define ROVFCS_AVX512_INLINE __attribute__((ROVFCS_AVX512_TARGET, always_inline)) inline
 #define ROVFCS_AVX512_COLD __attribute__((ROVFCS_AVX512_TARGET, noinline, cold))

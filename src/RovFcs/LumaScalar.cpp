@@ -75,8 +75,8 @@ const LumaKernels* lumaKernels(KernelPath path)
     case KernelPath::Avx2:
         return __builtin_cpu_supports("avx2") ? &detail::kAvx2Kernels : nullptr;
     case KernelPath::Avx512:
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-                       __builtin_cpu_supports("popcnt")
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                       __builtin_cpu_supports("avx512vbmi")
                    ? &detail::kAvx512Kernels
                    : nullptr;
     }
