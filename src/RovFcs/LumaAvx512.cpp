@@ -174,7 +174,12 @@ ROVFCS_AVX512_INLINE __mmask64 firstBytes(size_t count)
 
 ROVFCS_AVX512_INLINE uint64_t sum64(__m512i v)
 {
-    return uint64_t(_mm512_reduce_add_epi64(v));
+    alignas(64) uint64_t lanes[8];
+    _mm512_store_si512(lanes, v);
+    uint64_t total = 0;
+    for (uint64_t lane : lanes)
+        total += lane;
+    return total;
 }
 
 // Stores Y and sums it.
@@ -215,7 +220,7 @@ struct Differences {
     ROVFCS_AVX512_INLINE void operator()(size_t i, __m512i y, size_t count)
     {
         if (i == 0)  // the first pixel is its own left neighbour: no difference
-            previous = _mm512_broadcastb_epi8(_mm512_castsi512_si128(y));
+            previous = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_setzero_si512(), y);
         __m512i left = _mm512_permutex2var_epi8(previous, leftNeighbour, y);
         if (count < 64) {  // bytes beyond the row give no difference
             y = _mm512_maskz_mov_epi8(firstBytes(count), y);
