@@ -38,6 +38,14 @@ int CImgAcqCtrl::LoadSettings()
 {
     const ADJUST_VALUES def = DefaultAdjustValues();
     ADJUST_VALUES v;
+    // No settings path fits: the built-in values are in force.
+    if (ProgramIniPath[0] == '\0') {
+        m_nDeviceNo = 1;
+        m_nXsize = 640;
+        m_nYsize = 480;
+        AdjustSettings.Set(def);
+        return 1;
+    }
     RovUtilIniSetFile(ProgramIniPath);
     RovUtilIniSetSection("SYSTEM");
     RovUtilIniGetInt("DeviceNo", &m_nDeviceNo, 1);
@@ -61,6 +69,8 @@ int CImgAcqCtrl::LoadSettings()
 int CImgAcqCtrl::SaveSettings()
 {
     const ADJUST_VALUES v = AdjustSettings.Get();
+    if (ProgramIniPath[0] == '\0')
+        return 1;
     RovUtilIniSetFile(ProgramIniPath);
     RovUtilIniSetSection("SYSTEM");
     RovUtilIniWriteInt("DeviceNo", m_nDeviceNo);

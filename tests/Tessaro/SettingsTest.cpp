@@ -77,6 +77,17 @@ TEST_F(SettingsFile, NoFileGivesEveryDefault)
     EXPECT_FALSE(std::filesystem::exists(ProgramIniPath)) << "loading never writes";
 }
 
+// Without a settings path that fits, nothing is read from or written to a cut name.
+TEST_F(SettingsFile, NoPathKeepsDefaultsAndWritesNothing)
+{
+    ProgramIniPath[0] = '\0';
+    EXPECT_EQ(ctrl.LoadSettings(), 1);
+    ExpectDefaultsExceptAreaAndXsize();
+    EXPECT_EQ(ctrl.m_nXsize, 640);
+    EXPECT_EQ(ctrl.SaveSettings(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST_F(SettingsFile, PartialFileKeepsWhatItHolds)
 {
     writeTextFile(ProgramIniPath, "[SYSTEM]\nXsize=800\n");

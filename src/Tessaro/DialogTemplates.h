@@ -1,0 +1,8 @@
+// The program's three dialog templates.
+#pragma once
+
+#include "user/Resources.h"
+
+extern const DialogTemplate MainDialogTemplate;    // 102, the main dialog
+extern const DialogTemplate DeviceSelectTemplate;  // 130, the camera selection
+extern const DialogTemplate AboutTemplate;         // 100, the About box

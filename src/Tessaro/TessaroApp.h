@@ -1,0 +1,33 @@
+// The application object: single instance, start-up with camera selection and library
+// initialisation, the main dialog's modal run, and the shut-down in a fixed order.
+#pragma once
+
+#include "mfc/Afx.h"
+
+class CTessaroApp : public CWinApp {
+public:
+    // Builds ProgramIniPath from the executable's folder.
+    CTessaroApp();
+    ~CTessaroApp() override;
+
+    // The whole start-up and the main dialog's run; FALSE on every path, so that the class
+    // library goes straight to ExitInstance.
+    BOOL InitInstance() override;
+    // Undoes what start-up did, as the flags record it; the class library's exit code.
+    int ExitInstance() override;
+
+    bool m_bGraphBuilt = false;
+    bool m_bFcsInitialized = false;
+    bool m_bUtilInitialized = false;
+    HANDLE m_hMutex = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Fills ProgramIniPath with "<folder>/Tessaro.ini": the executable's folder, else the current
+// directory; left empty (no settings read or written) when no such path fits 260 bytes.
+// exePath NULL asks the kernel for the executable's path.
+void BuildProgramIniPath(const char* exePath = nullptr);
+
+// Shows a start-up message: no owner, caption "Tessaro", stop icon, OK only.
+void ShowStartupMessage(const char* text);

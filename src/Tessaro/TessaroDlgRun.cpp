@@ -1,0 +1,172 @@
+// The main dialog's commands on the capture graph and the latest frame: start and stop, the
+// camera's stream-format and image-quality pages, saving, and stopping at destruction.
+#include <cstdio>
+
+#include "AdjustSettings.h"
+#include "CImgAcqCtrl.h"
+#include "FocusHistory.h"
+#include "FrameRing.h"
+#include "RovUtil.h"
+#include "TessaroDlg.h"
+#include "kernel/WinKernel.h"
+#include "resource.h"
+
+void CTessaroDlg::StopGraph()
+{
+    ImgAcqCtrl.m_nRunning = 0;
+    if (ImgAcqCtrl.m_pMediaControl)
+        ImgAcqCtrl.m_pMediaControl->Stop();
+    if (ImgAcqCtrl.m_pGrabber)
+        ImgAcqCtrl.m_pGrabber->SetBufferSamples(FALSE);
+}
+
+void CTessaroDlg::RunGraph()
+{
+    if (ImgAcqCtrl.m_pGrabber)
+        ImgAcqCtrl.m_pGrabber->SetBufferSamples(TRUE);
+    if (ImgAcqCtrl.m_pMediaControl)
+        ImgAcqCtrl.m_pMediaControl->Run();
+    ImgAcqCtrl.m_nRunning = 1;
+}
+
+void CTessaroDlg::OnStartStop()
+{
+    if (ImgAcqCtrl.m_nRunning) {
+        StopGraph();
+        SetDlgItemText(IDC_START_STOP, "調整開始");
+        return;
+    }
+    RovUtilOverlayClear();
+    InvalidateRect(nullptr, TRUE);
+    // Reset while the graph is stopped, so the graph starts empty.
+    FocusHistory.Reset();
+    RunGraph();
+    SetDlgItemText(IDC_START_STOP, "停止");
+}
+
+namespace {
+
+// Reads the stored stream configuration's format; true with the new size for a video-info
+// format. The media type is freed either way.
+bool readConnectedSize(int* width, int* height)
+{
+    if (ImgAcqCtrl.m_pStreamConfig == nullptr)
+        return false;
+    AM_MEDIA_TYPE* mt = nullptr;
+    if (ImgAcqCtrl.m_pStreamConfig->GetFormat(&mt) != S_OK || mt == nullptr)
+        return false;
+    bool ok = false;
+    if (mt->formattype == FORMAT_VideoInfo && mt->pbFormat != nullptr && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const BITMAPINFOHEADER& h = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
+        *width = h.biWidth;
+        *height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+        ok = true;
+    }
+    DeleteMediaType(mt);
+    return ok;
+}
+
+// Shows the property pages of object; false when it has none or they cannot be listed.
+bool showPages(HWND owner, IUnknown* object)
+{
+    ISpecifyPropertyPages* pages = nullptr;
+    if (object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)) != S_OK || pages == nullptr)
+        return false;
+    CAUUID ids{};
+    const bool listed = SUCCEEDED(pages->GetPages(&ids));
+    if (listed) {
+        OleCreatePropertyFrame(owner, 30, 30, nullptr, 1, &object, ids.cElems, ids.pElems, 0, 0, nullptr);
+        CoTaskMemFree(ids.pElems);
+    }
+    pages->Release();
+    return listed;
+}
+
+}  // namespace
+
+void CTessaroDlg::OnCaptureFormat()
+{
+    const bool wasRunning = ImgAcqCtrl.m_nRunning != 0;
+    if (wasRunning)
+        StopGraph();
+    ImgAcqCtrl.DisconnectDownstream(ImgAcqCtrl.m_pGraph, ImgAcqCtrl.m_pCapture);
+
+    IAMStreamConfig* config = nullptr;
+    ICaptureGraphBuilder2* builder = ImgAcqCtrl.m_pFormatBuilder.get();
+    if (builder != nullptr &&
+        builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, ImgAcqCtrl.m_pCapture,
+                               IID_IAMStreamConfig, reinterpret_cast<void**>(&config)) != S_OK)
+        builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, ImgAcqCtrl.m_pCapture,
+                               IID_IAMStreamConfig, reinterpret_cast<void**>(&config));
+
+    int width = 0;
+    int height = 0;
+    const bool shown = config != nullptr && showPages(m_hWnd, config);
+    if (shown && readConnectedSize(&width, &height)) {
+        ImgAcqCtrl.SetupBuffers(width, height);
+        SetDefaultAreas(ImgAcqCtrl.m_nXsize, ImgAcqCtrl.m_nYsize);
+        SetSpinRanges();
+        const ADJUST_VALUES s = AdjustSettings.Get();
+        const AREA* areas[] = {&s.Area, &s.WhiteArea, &s.BlackArea};
+        const int fields[][4] = {{IDC_AREA_X, IDC_AREA_Y, IDC_AREA_WIDTH, IDC_AREA_HEIGHT},
+                                 {IDC_WHITE_X, IDC_WHITE_Y, IDC_WHITE_WIDTH, IDC_WHITE_HEIGHT},
+                                 {IDC_BLACK_X, IDC_BLACK_Y, IDC_BLACK_WIDTH, IDC_BLACK_HEIGHT}};
+        // Each field's change notification stores its value bounded by the new size.
+        for (int a = 0; a < 3; ++a) {
+            SetDlgItemInt(fields[a][0], static_cast<UINT>(areas[a]->x), TRUE);
+            SetDlgItemInt(fields[a][1], static_cast<UINT>(areas[a]->y), TRUE);
+            SetDlgItemInt(fields[a][2], static_cast<UINT>(areas[a]->width), TRUE);
+            SetDlgItemInt(fields[a][3], static_cast<UINT>(areas[a]->height), TRUE);
+        }
+        SetTitle();
+    } else {
+        // Without a page or a readable format the grabber is connected again at the format
+        // in force, so the live picture does not silently stop; areas and title stay.
+        ImgAcqCtrl.SetupBuffers(ImgAcqCtrl.m_nXsize, ImgAcqCtrl.m_nYsize);
+    }
+    if (config != nullptr)
+        config->Release();
+
+    RovUtilOverlayClear();
+    InvalidateRect(nullptr, TRUE);
+    if (wasRunning)
+        RunGraph();
+}
+
+void CTessaroDlg::OnImageQuality()
+{
+    if (ImgAcqCtrl.m_pCapture != nullptr)
+        showPages(m_hWnd, ImgAcqCtrl.m_pCapture);
+}
+
+void CTessaroDlg::OnSaveImage()
+{
+    CFileDialog dlg(FALSE, "bmp", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "ビットマップ ファイル(*.bmp)|*.bmp||", nullptr, 0, TRUE);
+    if (m_szSaveFolder[0] != '\0')
+        dlg.m_ofn.lpstrInitialDir = m_szSaveFolder;
+    if (dlg.DoModal() != IDOK)
+        return;
+
+    int saved = 0;
+    {
+        CWaitCursor wait;
+        CLatestFrame latest(ImgAcqCtrl.m_FrameRing);
+        if (latest.Image() != nullptr)
+            saved = DibSave(dlg.GetPathName(), latest.Image());
+        if (saved)
+            GetCurrentDirectoryA(sizeof m_szSaveFolder, m_szSaveFolder);
+    }
+    if (!saved) {
+        // The writers leave an existing file as it was; the operator is told the path.
+        char text[400];
+        std::snprintf(text, sizeof text, "The image could not be saved:\n%s", dlg.GetPathName().GetString());
+        MessageBoxA(m_hWnd, text, "Tessaro", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void CTessaroDlg::OnDestroy()
+{
+    StopGraph();
+    CDialogEx::OnDestroy();
+}

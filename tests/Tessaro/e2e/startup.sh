@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# End-to-end start-up and shut-down of the built program under X: each case runs a copy of
+# the executable in a folder of its own (Tessaro.ini lives beside it, RovFcs.ini in the
+# current directory) with its own runtime folder, so cases and a real instance never share
+# the single-instance lock.
+#   startup.sh TESSARO_EXE CASE ARTIFACT_DIR
+set -euo pipefail
+exe=$1
+case_name=$2
+artifacts=$3
+mkdir -p "$artifacts"
+
+root=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/bin" "$root/work" "$root/run"
+cp "$exe" "$root/bin/tessaro"
+chmod 700 "$root/run"
+export XDG_RUNTIME_DIR="$root/run"
+ini="$root/bin/Tessaro.ini"
+fcs="$root/work/RovFcs.ini"
+
+fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+
+# start NAME [ENV...]: runs the program in the background; its pid in $pid.
+start() {
+    local name=$1; shift
+    (cd "$root/work" && exec env "$@" "$root/bin/tessaro" 2>"$root/$name.err" >/dev/null) &
+    pid=$!
+    pids+=("$pid")
+}
+
+# window TITLE-REGEX: waits (20 s at most) for a visible window and prints its id.
+window() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [[ -n "$id" ]] || fail "no window named '$1'"
+    echo "$id"
+}
+
+# press WINDOW KEY: gives the window the keyboard focus and presses the key.
+press() {
+    xdotool windowfocus "$1" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --clearmodifiers "$2"
+}
+
+shot() { import -window "$1" "$artifacts/$case_name-$2.png" 2>/dev/null || true; }
+
+# finished PID: waits (20 s at most) for the process to end; its status in $status.
+finished() {
+    local p=$1
+    for _ in $(seq 200); do
+        if ! kill -0 "$p" 2>/dev/null; then
+            wait "$p" && status=0 || status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end"
+}
+
+expect_stderr() { grep -qF "$2" "$root/$1.err" || fail "expected '$2' on standard error, got: $(cat "$root/$1.err")"; }
+
+case "$case_name" in
+no-camera)
+    start main TESSARO_SIM_CAMERAS=0
+    id=$(window '^Tessaro$')
+    shot "$id" message
+    press "$id" Return
+    finished "$pid"
+    expect_stderr main "Device Initialize error.("
+    [[ ! -e "$ini" ]] || fail "Tessaro.ini was written"
+    [[ -e "$fcs" ]] || fail "RovFcs.ini was not written"
+    ;;
+one-camera)
+    printf '[SYSTEM]\r\nDeviceNo=3\r\n' >"$ini"
+    start main TESSARO_SIM_CAMERAS=1
+    id=$(window '^フォーカス調整 \[640 x 480\]')
+    if xdotool search --onlyvisible --name '^デバイス選択$' >/dev/null 2>&1; then fail "selection dialog shown"; fi
+    sleep 0.5
+    shot "$id" main
+    press "$id" Escape
+    finished "$pid"
+    [[ $status -eq 0 ]] || fail "exit status $status"
+    grep -q '^DeviceNo=1' "$ini" || fail "DeviceNo not written back as 1: $(cat "$ini")"
+    grep -q '^Normalize=' "$ini" || fail "settings not saved: $(cat "$ini")"
+    [[ -e "$fcs" ]] || fail "RovFcs.ini was not written"
+    ;;
+two-cameras-cancel)
+    start main TESSARO_SIM_CAMERAS=2
+    id=$(window '^デバイス選択$')
+    sleep 0.3
+    shot "$id" select
+    press "$id" Escape
+    finished "$pid"
+    [[ ! -e "$ini" ]] || fail "Tessaro.ini was written"
+    [[ ! -e "$fcs" ]] || fail "RovFcs.ini was written"
+    ;;
+second-instance)
+    start first TESSARO_SIM_CAMERAS=1
+    first_pid=$pid
+    main_id=$(window '^フォーカス調整 ')
+    start second TESSARO_SIM_CAMERAS=1
+    id=$(window '^Tessaro$')
+    press "$id" Return
+    finished "$pid"
+    expect_stderr second "Tessaro already started."
+    kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended"
+    xdotool search --onlyvisible --name '^フォーカス調整 ' >/dev/null || fail "the first instance's window is gone"
+    press "$main_id" Escape
+    finished "$first_pid"
+    [[ $status -eq 0 ]] || fail "first instance exit status $status"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "ok ($case_name)"
