@@ -8,6 +8,7 @@
 #include "FocusHistory.h"
 #include "RovFcs.h"
 #include "RovUtil.h"
+#include "RunStats.h"
 #include "ViewPanels.h"
 #include "kernel/WinKernel.h"
 
@@ -144,4 +145,5 @@ void CImgAcqCtrl::ProcessFrame(const BYTE* frame, LONG length)
     if (haveValue)
         FocusHistory.Append(v);
     InvalidateViewPanels();
+    RunStats.framesProcessed.fetch_add(1, std::memory_order_relaxed);
 }

@@ -8,6 +8,7 @@
 #include "ProgramIniPath.h"
 #include "RovFcs.h"
 #include "RovUtil.h"
+#include "RunStats.h"
 #include "TessaroDlg.h"
 #include "kernel/WinKernel.h"
 #include "resource.h"
@@ -162,5 +163,6 @@ int CTessaroApp::ExitInstance()
     ReleaseMutex(m_hMutex);
     CloseHandle(m_hMutex);
     m_hMutex = nullptr;
+    WriteRunStats();
     return CWinApp::ExitInstance();
 }

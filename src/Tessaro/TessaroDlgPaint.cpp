@@ -9,6 +9,7 @@
 #include "FrameRing.h"
 #include "RovFcs.h"
 #include "RovUtil.h"
+#include "RunStats.h"
 #include "TessaroDlg.h"
 #include "ViewPanels.h"
 #include "resource.h"
@@ -88,6 +89,7 @@ void CTessaroDlg::OnPaint()
     const RECT dst = {video.left, video.top, video.left + scale.width - 1, video.top + scale.height - 1};
     const RECT src = {0, 0, width - 1, height - 1};
     DibDraw(dc, image, &dst, &src);
+    RunStats.framesPainted.fetch_add(1, std::memory_order_relaxed);
 
     const int m = RovUtilRound(video.left / scale.scaleX);
     const int t = RovUtilRound(video.top / scale.scaleY);
