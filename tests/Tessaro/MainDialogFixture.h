@@ -28,6 +28,7 @@ protected:
     }
     void TearDown() override { DeviceList.clear(); }
 
+public:
     static void SetCaptureSize(int width, int height)
     {
         ImgAcqCtrl.m_nXsize = width;
@@ -44,6 +45,7 @@ protected:
         DeviceList.push_back(e);
     }
 
+protected:
     // Runs the main dialog on `settings`; act gets the dialog once shown and must end it.
     INT_PTR Run(const std::function<void(CTessaroDlg&, HWND)>& act,
                 const std::function<void(HWND)>& nested = nullptr)
@@ -61,3 +63,59 @@ protected:
 
     ADJUST_VALUES settings{};
 };
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "FrameHelpers.h"
+#include "FrameRing.h"
+#include "RovUtil.h"
+
+// A frame of width x height whose top-down pixel (x, y) is colour(x, y) (0x00RRGGBB) made
+// the ring's latest image, with the display scale the pipeline would set for that size.
+inline void LoadFrame(int width, int height, const std::function<uint32_t(int, int)>& colour)
+{
+    MainDialogTest::SetCaptureSize(width, height);
+    const double s = ImgAcqCtrl.m_DisplayScale.scaleX;
+    RovUtilSetDrawScale(s, s, nullptr, nullptr);
+    const size_t stride = FrameStride(width);
+    ImgAcqCtrl.m_FrameRing.Allocate(width, height, Rgb24Header(width, height, static_cast<DWORD>(stride * height)));
+    std::vector<BYTE> frame(stride * height);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = &frame[static_cast<size_t>(height - 1 - y) * stride];  // bottom-up
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = colour(x, y);
+            row[3 * x] = static_cast<BYTE>(c);
+            row[3 * x + 1] = static_cast<BYTE>(c >> 8);
+            row[3 * x + 2] = static_cast<BYTE>(c >> 16);
+        }
+    }
+    ImgAcqCtrl.m_FrameRing.Store(frame.data(), frame.size());
+}
+
+inline void UnloadFrame()
+{
+    ImgAcqCtrl.m_FrameRing.Free();
+    RovUtilSetDrawScale(1.0, 1.0, nullptr, nullptr);
+}
+
+// 0x00BBGGRR as the surface's 0x00RRGGBB.
+inline uint32_t SurfaceColour(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+// What the dialog's surface holds at client pixel (x, y), 0x00RRGGBB.
+inline uint32_t Pixel(HWND dlg, int x, int y)
+{
+    const uint32_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    if (!userGetSurface(dlg, &pixels, &width, &height, &stride) || x < 0 || y < 0 || x >= width || y >= height)
+        return 0xFFFFFFFF;
+    return pixels[static_cast<size_t>(y) * (stride / 4) + x] & 0xFFFFFF;
+}
+
+inline void Repaint(HWND dlg)
+{
+    InvalidateRect(dlg, nullptr, TRUE);
+    UpdateWindow(dlg);
+    userProcessPending();
+}
