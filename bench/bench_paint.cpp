@@ -1,0 +1,86 @@
+// One paint of the main dialog into its software surface with a 1920 x 1080 latest frame
+// shown at 640 x 360: picture, frozen cursor with its zoom and cross, MTF frames and swatches,
+// and the graph of a full history; against BM_FrameMemcpy (bench_focus.cpp).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "AdjustSettings.h"
+#include "CImgAcqCtrl.h"
+#include "FocusHistory.h"
+#include "RovUtil.h"
+#include "TessaroDlg.h"
+#include "ViewPanels.h"
+#include "bench_common.h"
+#include "resource.h"
+#include "user/UserDriver.h"
+
+namespace {
+
+// The window layer and an application object, started once for the whole program.
+bool startUi()
+{
+    static const bool started = [] {
+        static char name[] = "tessaro_bench";
+        static char* argv[] = {name, nullptr};
+        if (!userInitialize(1, argv))
+            return false;
+        TessaroRegisterResources();
+        static CWinApp app("Tessaro");
+        return true;
+    }();
+    return started;
+}
+
+void BM_PaintMainDialog1080p(benchmark::State& state)
+{
+    if (!startUi()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const benchimage::BusyImage& image = benchimage::busyImage1080p();
+    ImgAcqCtrl.m_nXsize = image.width;
+    ImgAcqCtrl.m_nYsize = image.height;
+    const double scale = 1.0 / 3.0;
+    ImgAcqCtrl.m_DisplayScale = {640, 360, scale, scale};
+    RovUtilSetDrawScale(scale, scale, nullptr, nullptr);
+    BITMAPINFOHEADER header{};
+    header.biSizeImage = static_cast<DWORD>(image.pixels.size());
+    ImgAcqCtrl.m_FrameRing.Allocate(image.width, image.height, header);
+    ImgAcqCtrl.m_FrameRing.Store(image.pixels.data(), image.pixels.size());
+
+    AdjustSettings.Set(DefaultAdjustValues());
+    SetDefaultAreas(image.width, image.height);
+    AdjustSettings.Update([](ADJUST_VALUES& v) {
+        v.AdjustMode = ADJUST_MODE_MTF;
+        v.AreaDisp = 1;
+    });
+
+    CTessaroDlg dlg;
+    if (!dlg.Create(IDD_TESSARO_DIALOG, nullptr)) {
+        state.SkipWithError("the dialog could not be created");
+        return;
+    }
+    HWND wnd = dlg.m_hWnd;
+    userProcessPending();
+    for (int i = 0; i < 300; ++i)
+        FocusHistory.Append(0.5 + 0.4 * std::sin(i / 20.0));
+    const RECT& video = ViewPanels.video;
+    userMouse(wnd, WM_MOUSEMOVE, video.left + 300, video.top + 200);
+    userMouse(wnd, WM_LBUTTONDOWN, video.left + 300, video.top + 200);
+    userProcessPending();
+
+    for (auto _ : state) {
+        // What the pipeline asks for after every frame: the three panels, without erasing.
+        InvalidateViewPanels();
+        UpdateWindow(wnd);
+    }
+    dlg.DestroyWindow();
+    userProcessPending();
+    ImgAcqCtrl.FreeBuffers();
+    FocusHistory.Reset();
+    RovUtilSetDrawScale(1.0, 1.0, nullptr, nullptr);
+}
+BENCHMARK(BM_PaintMainDialog1080p)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
