@@ -30,6 +30,19 @@ HICON gdiCreateIconFromPixels(int width, int height, const uint32_t* argb) {
     return static_cast<HICON>(registerObject(std::make_shared<Icon>(width, height, std::move(pixels))));
 }
 
+BOOL gdiGetIconPixels(HICON icon, int* width, int* height, uint32_t* argb) {
+    std::shared_ptr<Icon> ic = findIcon(icon);
+    if (!ic)
+        return FALSE;
+    if (width)
+        *width = ic->width;
+    if (height)
+        *height = ic->height;
+    if (argb)
+        std::copy(ic->argb.begin(), ic->argb.end(), argb);
+    return TRUE;
+}
+
 BOOL DestroyIcon(HICON icon) {
     if (!findIcon(icon))
         return FALSE;

@@ -19,6 +19,9 @@ BOOL gdiRetargetDc(HDC dc, uint32_t* pixels, int width, int height, int strideBy
 // An icon of width x height pixels 0xAARRGGBB (top row first), copied; DrawIcon blends by
 // alpha. Destroy it with DestroyIcon.
 HICON gdiCreateIconFromPixels(int width, int height, const uint32_t* argb);
+// The icon's size, and its pixels (0xAARRGGBB, top row first) into argb when that is not
+// NULL (width x height words). FALSE for an unknown icon.
+BOOL gdiGetIconPixels(HICON icon, int* width, int* height, uint32_t* argb);
 
 // The screen's size for GetSystemMetrics and GetDeviceCaps (1920 x 1080 until set).
 void gdiSetScreenSize(int width, int height);

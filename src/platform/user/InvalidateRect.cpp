@@ -1,7 +1,9 @@
+#include "Registry.h"
 #include "kernel/WinUser.h"
 
-// No window exists below the dialog library: there is nothing to update yet.
-BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase)
-{
-    return wnd != nullptr ? TRUE : FALSE;
+// Any thread: merged into the dialog's pending update under the registry's lock.
+BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
+    if (!wnd)
+        return FALSE;
+    return user::invalidate(wnd, rect, erase != FALSE) ? TRUE : FALSE;
 }

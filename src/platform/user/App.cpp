@@ -1,0 +1,151 @@
+// Start and end of the toolkit on the user-interface thread, posted tasks, and running what
+// is pending.
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "App.h"
+#include "Painting.h"
+#include "Registry.h"
+#include "Window.h"
+#include "gdi/SoftwareDc.h"
+#include "user/UserDriver.h"
+
+namespace {
+
+// The toolkit's application object; the program's own loops run nested, so it has no main
+// loop of its own.
+class UserApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+std::thread::id g_uiThread;
+bool g_started = false;
+
+std::mutex g_taskLock;
+std::deque<std::function<void()>> g_tasks;  // guarded by g_taskLock
+bool g_drainQueued = false;                 // guarded by g_taskLock
+
+void drainTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(g_taskLock);
+        batch.swap(g_tasks);
+        g_drainQueued = false;
+    }
+    // A task may run a modal loop; tasks posted meanwhile wake the loop again since the
+    // mark is already cleared.
+    for (auto& task : batch)
+        task();
+    user::collectDestroyed();
+}
+
+}  // namespace
+
+BOOL userIsUiThread() { return g_started && std::this_thread::get_id() == g_uiThread ? TRUE : FALSE; }
+
+BOOL userInitialize(int argc, char** argv) {
+    if (g_started)
+        return TRUE;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "Tessaro: no display: DISPLAY is not set, the windows cannot be shown\n");
+        return FALSE;
+    }
+    // Screenshots and window moves go through X11.
+    setenv("GDK_BACKEND", "x11", 0);
+    static char name[] = "tessaro";
+    static char* fallback[] = {name, nullptr};
+    int wxArgc = argc > 0 && argv ? argc : 1;
+    char** wxArgv = argc > 0 && argv ? argv : fallback;
+    wxApp::SetInstance(new UserApp);
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "Tessaro: cannot open display \"%s\"\n", display);
+        wxEntryCleanup();
+        return FALSE;
+    }
+    g_uiThread = std::this_thread::get_id();
+    g_started = true;
+    user::applyCompactStyle();
+    user::installWindowDcProvider();
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        GdkRectangle r{};
+        if (monitor)
+            gdk_monitor_get_geometry(monitor, &r);
+        if (r.width > 0 && r.height > 0)
+            gdiSetScreenSize(r.width, r.height);
+    }
+    return TRUE;
+}
+
+void userTerminate() {
+    if (!g_started)
+        return;
+    // Top-level windows first; their controls go with them.
+    for (HWND wnd : user::allWindows())
+        if (user::Window* w = user::lookupWindow(wnd); w && !w->dialog())
+            DestroyWindow(wnd);
+    userProcessPending();
+    {
+        std::lock_guard lock(g_taskLock);
+        g_tasks.clear();
+    }
+    wxEntryCleanup();
+    g_started = false;
+}
+
+void userPost(std::function<void()> task) {
+    bool wake = false;
+    {
+        std::lock_guard lock(g_taskLock);
+        g_tasks.push_back(std::move(task));
+        wake = !g_drainQueued;
+        g_drainQueued = true;
+    }
+    if (wake && wxTheApp)
+        wxTheApp->CallAfter([] { drainTasks(); });  // thread-safe: queued as an event
+}
+
+void userProcessPending() {
+    if (!userIsUiThread())
+        return;
+    GdkDisplay* display = gdk_display_get_default();
+    // Bounded, so that a source that is always ready cannot hang the caller.
+    for (int round = 0; round < 200; ++round) {
+        bool busy = false;
+        if (display && round == 0)
+            gdk_display_sync(display);  // the server's replies to what was asked so far
+        for (int n = 0; n < 1000 && g_main_context_pending(nullptr); ++n) {
+            g_main_context_iteration(nullptr, FALSE);
+            busy = true;
+        }
+        if (wxTheApp && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            busy = true;
+        }
+        {
+            std::lock_guard lock(g_taskLock);
+            busy = busy || !g_tasks.empty();
+        }
+        if (busy)
+            drainTasks();
+        user::runRepaints();
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
+        user::collectDestroyed();
+        if (!busy)
+            break;
+    }
+}

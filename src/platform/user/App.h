@@ -1,0 +1,15 @@
+// The toolkit's start and end, the user-interface thread and its task queue.
+#pragma once
+
+#include <functional>
+
+namespace user {
+
+// Frees window objects destroyed while a message was being handled, once no handler runs.
+void collectDestroyed();
+// Depth of message handlers running now (0 outside any handler).
+int& sendDepth();
+// Installs the compact style sheet that keeps native controls within their rectangles.
+void applyCompactStyle();
+
+}  // namespace user

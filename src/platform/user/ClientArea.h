@@ -1,0 +1,27 @@
+// The client area of a dialog: shows the dialog's software surface and turns the mouse
+// input over its background into window messages. The native controls are its children.
+#pragma once
+
+#include <wx/window.h>
+
+#include "kernel/WinTypes.h"
+
+namespace user {
+
+class ClientArea : public wxWindow {
+public:
+    ClientArea(wxWindow* parent, HWND dlg, const wxPoint& pos, const wxSize& size);
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onMouse(wxMouseEvent& event);
+
+    HWND m_dlg;
+};
+
+// The toolkit window of a control or dialog handle, and back.
+HWND handleOfNative(const wxWindow* native);
+void mapNative(wxWindow* native, HWND wnd);
+void unmapNative(wxWindow* native);
+
+}  // namespace user

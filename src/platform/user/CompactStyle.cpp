@@ -1,0 +1,49 @@
+// A compact style sheet for the native controls: GTK's default minimum heights and paddings
+// are larger than the platform's controls (a 15-unit edit is 22 pixels high), so without it
+// a control would grow past its template rectangle.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "App.h"
+
+namespace user {
+
+namespace {
+
+const char CompactCss[] = R"css(
+entry { min-height: 0; min-width: 0; padding: 0 3px; margin: 0; }
+button { min-height: 0; min-width: 0; padding: 0 2px; margin: 0; }
+button.flat { border-color: transparent; }
+combobox button.combo { min-height: 0; padding: 0 3px; }
+combobox box, combobox cellview { min-height: 0; }
+combobox arrow { min-height: 10px; min-width: 10px; }
+checkbutton, radiobutton { min-height: 0; padding: 0; margin: 0; }
+checkbutton check, radiobutton radio { min-height: 12px; min-width: 12px; margin: 0 4px 0 0; padding: 0; }
+scale { min-height: 0; min-width: 0; padding: 0; margin: 0; }
+scale trough { min-height: 4px; margin: 0 6px; }
+scale slider { min-height: 14px; min-width: 14px; margin: -6px; }
+scale contents { margin: 0; }
+frame > border { margin: 0; }
+label { min-height: 0; padding: 0; margin: 0; }
+)css";
+
+}  // namespace
+
+void applyCompactStyle() {
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!screen)
+        return;
+    GtkCssProvider* css = gtk_css_provider_new();
+    GError* error = nullptr;
+    if (!gtk_css_provider_load_from_data(css, CompactCss, -1, &error)) {
+        std::fprintf(stderr, "Tessaro: control style sheet: %s\n", error ? error->message : "invalid");
+        if (error)
+            g_error_free(error);
+    }
+    // The screen holds its own reference; ours goes now.
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+}  // namespace user

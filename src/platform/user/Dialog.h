@@ -1,0 +1,81 @@
+// A dialog: a top-level toolkit window (or a child area for a child dialog) whose client area
+// shows a persistent software surface, with its controls in template order.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/font.h>
+
+#include "ClientArea.h"
+#include "Window.h"
+#include "user/Resources.h"
+
+class wxFrame;
+class wxGUIEventLoop;
+
+namespace user {
+
+class DialogWindow : public Window {
+public:
+    DialogWindow() : Window(Kind::Dialog, "#32770") {}
+    ~DialogWindow() override;
+
+    LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The dialog manager's default handling (DefDlgProcA).
+    LRESULT defaultMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void applyRect() override {}
+    void applyText() override;
+    void applyVisible() override;
+    void applyEnabled() override;
+    bool hitOpaque() const override { return true; }
+
+    // The surface's pixels (0x00RRGGBB) and its context; sized to the client area.
+    void createSurface(int width, int height);
+    Window* childById(int id) const;
+    Window* childByHandle(HWND wnd) const;
+    int indexOf(const Window* w) const;
+
+    const DialogTemplate* m_template = nullptr;
+    DLGPROC m_proc = nullptr;
+    HWND m_owner = nullptr;
+    int m_pointSize = 9;
+    wxFont m_font;
+    wxFrame* m_frame = nullptr;     // top-level dialogs; NULL for a child dialog
+    ClientArea* m_client = nullptr;  // the client area, parent of the native controls
+    std::vector<std::unique_ptr<Window>> m_children;  // template order = tab and Z order
+
+    std::vector<uint32_t> m_pixels;
+    int m_surfaceWidth = 0;
+    int m_surfaceHeight = 0;
+    HDC m_surfaceDc = nullptr;  // owned: gdiDestroyDc in the destructor
+
+    // Between BeginPaint and EndPaint: the painted area, for the copy to the screen.
+    bool m_painting = false;
+    std::vector<RECT> m_paintRects;
+
+    bool m_destroying = false;  // its controls go with its native window
+    bool m_ended = false;
+    INT_PTR m_result = 0;
+    wxGUIEventLoop* m_loop = nullptr;  // the modal loop running for this dialog
+    HWND m_initialFocus = nullptr;
+
+    HMENU m_systemMenu = nullptr;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+};
+
+// Creates a dialog, its controls and sends WM_INITDIALOG; shown when the template says so
+// (or showAlways). NULL on failure.
+enum class Show { AsTemplate, Never };
+HWND createDialog(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param, Show show);
+// Shows dlg for the first time: everything invalid with erase, focus to its initial control.
+void showDialog(DialogWindow& dlg);
+// The active modal dialogs, innermost last.
+const std::vector<HWND>& modalDialogs();
+// WM_SETICON: sets the window manager's icon of the size, returns the previous icon.
+HICON setDialogIcon(DialogWindow& dlg, WPARAM which, HICON icon);
+// Destroys a window and its children as the platform does (WM_DESTROY to the parent first).
+void destroyWindow(Window& w);
+
+}  // namespace user

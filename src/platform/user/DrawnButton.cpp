@@ -1,0 +1,206 @@
+// Push-like buttons and up-down arrows drawn with the toolkit's renderer.
+#include "DrawnButton.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+#include "gdi/WinGdi.h"
+
+namespace user {
+
+namespace {
+
+void paintEdge(wxDC& dc, wxRect r) {
+    // The platform's sunken client edge: shadow above and left, light below and right.
+    const wxColour shadow(160, 160, 160), dark(105, 105, 105), light(227, 227, 227), white(255, 255, 255);
+    auto frame = [&](wxRect f, const wxColour& topLeft, const wxColour& bottomRight) {
+        dc.SetPen(wxPen(topLeft));
+        dc.DrawLine(f.GetLeft(), f.GetBottom(), f.GetLeft(), f.GetTop());
+        dc.DrawLine(f.GetLeft(), f.GetTop(), f.GetRight() + 1, f.GetTop());
+        dc.SetPen(wxPen(bottomRight));
+        dc.DrawLine(f.GetLeft(), f.GetBottom(), f.GetRight(), f.GetBottom());
+        dc.DrawLine(f.GetRight(), f.GetBottom(), f.GetRight(), f.GetTop() - 1);
+    };
+    frame(r, shadow, white);
+    frame(r.Deflate(1), dark, light);
+}
+
+}  // namespace
+
+PushLikeView::PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge, std::function<bool()> pressed,
+                           std::function<void()> click)
+    : wxWindow(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS),
+      m_clientEdge(clientEdge), m_pressed(std::move(pressed)), m_click(std::move(click)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &PushLikeView::onPaint, this);
+    for (auto t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK})
+        Bind(t, &PushLikeView::onMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_tracking = false; Refresh(); });
+    Bind(wxEVT_KEY_DOWN, &PushLikeView::onKey, this);
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+}
+
+void PushLikeView::setCaption(const wxString& caption) {
+    m_caption = caption;
+    Refresh();
+}
+
+void PushLikeView::onPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    wxRect r(GetClientSize());
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(r);
+    if (m_clientEdge) {
+        paintEdge(dc, r);
+        r.Deflate(2);
+    }
+    const bool down = m_tracking || m_pressed();
+    int flags = down ? wxCONTROL_PRESSED : 0;
+    if (!IsEnabled())
+        flags |= wxCONTROL_DISABLED;
+    if (HasFocus())
+        flags |= wxCONTROL_FOCUSED;
+    wxRendererNative::Get().DrawPushButton(this, dc, r, flags);
+    if (down) {
+        // A pressed button reads as pressed also where the theme draws it flat.
+        dc.SetBrush(wxBrush(wxColour(0, 0, 0, 40)));
+        dc.SetPen(wxPen(wxColour(120, 120, 120)));
+        dc.DrawRectangle(r.Deflate(1));
+    }
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    wxRect text = r;
+    if (down)
+        text.Offset(1, 1);
+    dc.DrawLabel(m_caption, text, wxALIGN_CENTER);
+}
+
+void PushLikeView::onMouse(wxMouseEvent& e) {
+    if (!IsEnabled())
+        return;
+    if (e.GetEventType() == wxEVT_LEFT_DOWN || e.GetEventType() == wxEVT_LEFT_DCLICK) {
+        SetFocus();
+        m_tracking = true;
+        if (!HasCapture())
+            CaptureMouse();
+        Refresh();
+    } else if (e.GetEventType() == wxEVT_LEFT_UP && m_tracking) {
+        m_tracking = false;
+        if (HasCapture())
+            ReleaseMouse();
+        Refresh();
+        if (wxRect(GetClientSize()).Contains(e.GetPosition()))
+            m_click();
+    }
+}
+
+void PushLikeView::onKey(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_SPACE && IsEnabled())
+        m_click();
+    else
+        e.Skip();
+}
+
+UpDownView::UpDownView(wxWindow* parent, const wxRect& rect, bool horizontal, std::function<void(int)> step)
+    : wxWindow(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
+      m_horizontal(horizontal), m_step(std::move(step)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &UpDownView::onPaint, this);
+    for (auto t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP})
+        Bind(t, &UpDownView::onMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_pressedHalf = 0; Refresh(); });
+}
+
+int UpDownView::halfAt(wxPoint pt) const {
+    wxSize s = GetClientSize();
+    if (m_horizontal)
+        return pt.x >= s.x / 2 ? 1 : -1;
+    return pt.y < s.y / 2 ? 1 : -1;
+}
+
+void UpDownView::onPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize s = GetClientSize();
+    wxRect first, second;  // the +1 half, the -1 half
+    if (m_horizontal) {
+        second = wxRect(0, 0, s.x / 2, s.y);
+        first = wxRect(s.x / 2, 0, s.x - s.x / 2, s.y);
+    } else {
+        first = wxRect(0, 0, s.x, s.y / 2);
+        second = wxRect(0, s.y / 2, s.x, s.y - s.y / 2);
+    }
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(wxRect(s));
+    const wxColour arrow = IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    for (int half : {1, -1}) {
+        wxRect r = half > 0 ? first : second;
+        // Square corners: two halves of one narrow control.
+        dc.SetBrush(wxBrush(m_pressedHalf == half ? wxColour(200, 200, 200) : wxColour(232, 232, 232)));
+        dc.SetPen(wxPen(wxColour(150, 150, 150)));
+        dc.DrawRectangle(r);
+        const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+        const int a = std::max(2, std::min(r.width, r.height) / 4);
+        wxPoint tri[3];
+        if (m_horizontal) {
+            const int d = half > 0 ? 1 : -1;
+            tri[0] = {cx - d * a / 2, cy - a};
+            tri[1] = {cx - d * a / 2, cy + a};
+            tri[2] = {cx + d * (a - a / 2), cy};
+        } else {
+            const int d = half > 0 ? -1 : 1;
+            tri[0] = {cx - a, cy - d * a / 2};
+            tri[1] = {cx + a, cy - d * a / 2};
+            tri[2] = {cx, cy + d * (a - a / 2)};
+        }
+        dc.SetBrush(wxBrush(arrow));
+        dc.SetPen(wxPen(arrow));
+        dc.DrawPolygon(3, tri);
+    }
+}
+
+void UpDownView::onMouse(wxMouseEvent& e) {
+    if (!IsEnabled())
+        return;
+    if (e.GetEventType() == wxEVT_LEFT_UP) {
+        m_pressedHalf = 0;
+        if (HasCapture())
+            ReleaseMouse();
+        Refresh();
+        return;
+    }
+    m_pressedHalf = halfAt(e.GetPosition());
+    if (!HasCapture())
+        CaptureMouse();
+    Refresh();
+    m_step(m_pressedHalf);
+}
+
+void drawSunkenEdge(HDC dc, RECT r, int width) {
+    // Outer ring: shadow above and left, white below and right; a client edge adds an inner
+    // ring of dark shadow and light.
+    const COLORREF rings[2][2] = {{RGB(160, 160, 160), RGB(255, 255, 255)}, {RGB(105, 105, 105), RGB(227, 227, 227)}};
+    for (int i = 0; i < width && i < 2; ++i) {
+        if (r.right - r.left < 2 || r.bottom - r.top < 2)
+            return;
+        HBRUSH topLeft = CreateSolidBrush(rings[i][0]), bottomRight = CreateSolidBrush(rings[i][1]);
+        RECT top{r.left, r.top, r.right - 1, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom - 1};
+        RECT bottom{r.left, r.bottom - 1, r.right, r.bottom}, right{r.right - 1, r.top, r.right, r.bottom};
+        FillRect(dc, &top, topLeft);
+        FillRect(dc, &left, topLeft);
+        FillRect(dc, &bottom, bottomRight);
+        FillRect(dc, &right, bottomRight);
+        DeleteObject(topLeft);
+        DeleteObject(bottomRight);
+        InflateRect(&r, -1, -1);
+    }
+}
+
+}  // namespace user

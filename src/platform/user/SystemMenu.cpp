@@ -1,0 +1,197 @@
+// Menus: the window's system menu with its default items and the program's own, opened as a
+// popup (GTK gives programs no title-bar menu); choosing an item sends WM_SYSCOMMAND.
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <map>
+
+#include "ClientArea.h"
+#include "Dialog.h"
+#include "Input.h"
+#include "user/UserDriver.h"
+
+namespace user {
+
+namespace {
+
+struct MenuItem {
+    UINT flags;
+    UINT id;  // 0 for a separator
+    std::string text;
+};
+
+struct Menu {
+    HWND window;
+    std::vector<MenuItem> items;
+};
+
+std::map<uintptr_t, Menu> g_menus;  // user-interface thread only
+uintptr_t g_nextMenu = 0x20010;
+
+Menu* findMenu(HMENU menu) {
+    auto it = g_menus.find(reinterpret_cast<uintptr_t>(menu));
+    return it == g_menus.end() ? nullptr : &it->second;
+}
+
+std::vector<MenuItem> defaultItems(DWORD style) {
+    std::vector<MenuItem> items;
+    const bool sizes = style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME);
+    if (sizes)
+        items.push_back({MF_STRING | MF_GRAYED, SC_RESTORE, "元のサイズに戻す(&R)"});
+    items.push_back({MF_STRING, SC_MOVE, "移動(&M)"});
+    if (style & WS_THICKFRAME)
+        items.push_back({MF_STRING, SC_SIZE, "サイズ変更(&S)"});
+    if (style & WS_MINIMIZEBOX)
+        items.push_back({MF_STRING, SC_MINIMIZE, "最小化(&N)"});
+    if (style & WS_MAXIMIZEBOX)
+        items.push_back({MF_STRING, SC_MAXIMIZE, "最大化(&X)"});
+    if (sizes)
+        items.push_back({MF_SEPARATOR, 0, ""});
+    items.push_back({MF_STRING, SC_CLOSE, "閉じる(&C)\tAlt+F4"});
+    return items;
+}
+
+Menu* systemMenu(DialogWindow& d) {
+    if (!(d.m_style & WS_SYSMENU))
+        return nullptr;
+    if (!d.m_systemMenu) {
+        d.m_systemMenu = reinterpret_cast<HMENU>(g_nextMenu);
+        g_nextMenu += 4;
+        g_menus[reinterpret_cast<uintptr_t>(d.m_systemMenu)] = {d.m_handle, defaultItems(d.m_style)};
+    }
+    return findMenu(d.m_systemMenu);
+}
+
+}  // namespace
+
+void openSystemMenu(HWND dlg, int x, int y) {
+    DialogWindow* d = findDialog(dlg);
+    Menu* m = d ? systemMenu(*d) : nullptr;
+    if (!m || !d->m_client)
+        return;
+    wxMenu popup;
+    for (const MenuItem& item : m->items) {
+        if (item.flags & MF_SEPARATOR) {
+            popup.AppendSeparator();
+            continue;
+        }
+        wxMenuItem* added = popup.Append(int(item.id), wxString::FromUTF8(item.text));
+        added->Enable(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    }
+    const int chosen = d->m_client->GetPopupMenuSelectionFromUser(popup, wxPoint(x, y));
+    if (chosen != wxID_NONE)
+        chooseSystemMenuItem(dlg, UINT(chosen));
+}
+
+bool chooseSystemMenuItem(HWND dlg, UINT id) {
+    DialogWindow* d = findDialog(dlg);
+    Menu* m = d ? systemMenu(*d) : nullptr;
+    if (!m)
+        return false;
+    for (const MenuItem& item : m->items)
+        if (item.id == id && !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
+            SendMessageA(dlg, WM_SYSCOMMAND, id, 0);
+            return true;
+        }
+    return false;
+}
+
+void systemCommand(DialogWindow& d, UINT command) {
+    // The low four bits are the system's own.
+    switch (command & 0xFFF0) {
+    case SC_CLOSE:
+        SendMessageA(d.m_handle, WM_CLOSE, 0, 0);
+        break;
+    case SC_MOVE:
+        if (d.m_frame) {
+            // The window manager moves the window from where the pointer is.
+            wxPoint at = wxGetMousePosition();
+            gtk_window_begin_move_drag(GTK_WINDOW(d.m_frame->GetHandle()), 1, at.x, at.y, GDK_CURRENT_TIME);
+        }
+        break;
+    case SC_MINIMIZE:
+        if (d.m_frame)
+            d.m_frame->Iconize(true);
+        break;
+    case SC_MAXIMIZE:
+        if (d.m_frame)
+            d.m_frame->Maximize(true);
+        break;
+    case SC_RESTORE:
+        if (d.m_frame) {
+            d.m_frame->Iconize(false);
+            d.m_frame->Maximize(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace user
+
+using namespace user;
+
+HMENU GetSystemMenu(HWND wnd, BOOL revert) {
+    DialogWindow* d = findDialog(wnd);
+    if (!d)
+        return nullptr;
+    Menu* m = systemMenu(*d);
+    if (revert) {
+        if (m)
+            m->items = defaultItems(d->m_style);
+        return nullptr;
+    }
+    return m ? d->m_systemMenu : nullptr;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+    Menu* m = findMenu(menu);
+    if (!m)
+        return FALSE;
+    if (flags & MF_SEPARATOR)
+        m->items.push_back({flags, 0, ""});
+    else
+        m->items.push_back({flags, UINT(id), text ? text : ""});
+    return TRUE;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    Menu* m = findMenu(menu);
+    return m ? int(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+    Menu* m = findMenu(menu);
+    if (!m || pos < 0 || size_t(pos) >= m->items.size())
+        return UINT(-1);
+    return m->items[size_t(pos)].id;
+}
+
+int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
+    Menu* m = findMenu(menu);
+    if (!m)
+        return 0;
+    const MenuItem* found = nullptr;
+    if (flags & MF_BYPOSITION) {
+        if (item < m->items.size())
+            found = &m->items[item];
+    } else {
+        for (const MenuItem& i : m->items)
+            if (i.id == item && !(i.flags & MF_SEPARATOR))
+                found = &i;
+    }
+    if (!found)
+        return 0;
+    if (!buf || size <= 0)
+        return int(found->text.size());
+    const int n = std::min<int>(int(found->text.size()), size - 1);
+    std::memcpy(buf, found->text.data(), size_t(n));
+    buf[n] = '\0';
+    return n;
+}
+
+void userChooseSystemMenuItem(HWND wnd, UINT id) { chooseSystemMenuItem(wnd, id); }

@@ -1,0 +1,87 @@
+// The window objects behind handles. Only the user-interface thread creates, reads or
+// destroys them; other threads reach a window through the registry (Registry.h) only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "user/User.h"
+
+class wxWindow;
+
+namespace user {
+
+enum class Kind { Dialog, Button, Edit, Static, ComboBox, UpDown, Trackbar };
+
+class DialogWindow;
+
+class Window {
+public:
+    Window(Kind kind, std::string cls) : m_kind(kind), m_cls(std::move(cls)) {}
+    virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Builds the native widget (or nothing, for what is drawn into the surface) in dlg's
+    // client area; m_handle, m_rect and the styles are set already.
+    virtual void create(DialogWindow& dlg) {}
+    // Draws what this window shows on its dialog's surface (clipped dc, dialog coordinates).
+    virtual void paintSurface(HDC dc) {}
+    // A mouse message hit this window (only windows that are hit-opaque get them).
+    virtual void mouse(UINT msg) {}
+
+    // The class's window procedure: what SendMessageA does with a message for this window.
+    virtual LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Moves the native widget to m_rect (after a change of the rectangle).
+    virtual void applyRect();
+    // The text a control shows changed programmatically (WM_SETTEXT).
+    virtual void applyText() {}
+    virtual void applyVisible();
+    virtual void applyEnabled();
+    // Enter on this control clicks it (push buttons only).
+    virtual bool isPushButton() const { return false; }
+    // A static drawn into its dialog's surface during erasing.
+    virtual bool drawnIntoSurface() const { return false; }
+    // Receives mouse messages itself when hit (a static with SS_NOTIFY).
+    virtual bool hitOpaque() const { return m_native != nullptr; }
+
+    Kind kind() const { return m_kind; }
+    const std::string& cls() const { return m_cls; }
+    DialogWindow* dialog() const { return m_dialog; }  // NULL for a dialog without a parent
+    bool visible() const { return (m_style & WS_VISIBLE) != 0; }
+    bool enabled() const { return (m_style & WS_DISABLED) == 0; }
+
+    HWND m_handle = nullptr;
+    int m_id = 0;
+    DWORD m_style = 0;
+    DWORD m_exStyle = 0;
+    RECT m_rect{};  // in the parent's client coordinates, pixels
+    std::string m_text;
+    DialogWindow* m_dialog = nullptr;  // the parent dialog (controls, child dialogs)
+    wxWindow* m_native = nullptr;      // owned by the toolkit's window tree
+
+protected:
+    Kind m_kind;
+    std::string m_cls;
+};
+
+// The window of a handle on the user-interface thread; NULL for a stale or unknown one.
+Window* findWindow(HWND wnd);
+DialogWindow* findDialog(HWND wnd);
+template <class T>
+T* findAs(HWND wnd, Kind kind) {
+    Window* w = findWindow(wnd);
+    return w && w->kind() == kind ? static_cast<T*>(w) : nullptr;
+}
+
+// Sends WM_COMMAND (id, code) with the control's handle to the control's parent.
+void notifyParent(Window& control, UINT code);
+// Sends WM_HSCROLL / WM_VSCROLL (code, pos) with the control's handle to its parent.
+void scrollParent(Window& control, UINT msg, UINT code, int pos);
+
+// Dialog units of dlg's font to pixels.
+int dialogUnitsX(const DialogWindow& dlg, int du);
+int dialogUnitsY(const DialogWindow& dlg, int du);
+
+}  // namespace user
