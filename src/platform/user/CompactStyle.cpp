@@ -14,7 +14,7 @@ namespace {
 const char CompactCss[] = R"css(
 entry { min-height: 0; min-width: 0; padding: 0 3px; margin: 0; }
 button { min-height: 0; min-width: 0; padding: 0 2px; margin: 0; }
-button.flat { border-color: transparent; }
+button.flat { border: 1px solid #8a8a8a; border-radius: 0; background: #e6e6e6; box-shadow: none; }
 combobox button.combo { min-height: 0; padding: 0 3px; }
 combobox box, combobox cellview { min-height: 0; }
 combobox arrow { min-height: 10px; min-width: 10px; }

@@ -130,8 +130,11 @@ public:
                 POINT at = imageOrigin(in, bm.bmWidth, bm.bmHeight);
                 HDC mem = CreateCompatibleDC(dc);
                 HGDIOBJ old = SelectObject(mem, m_bitmap);
+                // Cut to the control; the clip is the eraser's again afterwards.
+                const int saved = SaveDC(dc);
                 IntersectClipRect(dc, in.left, in.top, in.right, in.bottom);
                 BitBlt(dc, at.x, at.y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+                RestoreDC(dc, saved);
                 SelectObject(mem, old);
                 DeleteDC(mem);
             }

@@ -1,10 +1,10 @@
 #include "DialogFixture.h"
 
 namespace {
-DialogTest* g_current = nullptr;
+WindowTest* g_current = nullptr;
 }
 
-INT_PTR DialogTest::proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR WindowTest::proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (g_current) {
         g_current->m_log.push_back({wnd, msg, wParam, lParam});
         if (g_current->m_handler)
@@ -14,9 +14,9 @@ INT_PTR DialogTest::proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefDlgProcA(wnd, msg, wParam, lParam);
 }
 
-void DialogTest::SetUp() { g_current = this; }
+void WindowTest::SetUp() { g_current = this; }
 
-void DialogTest::TearDown() {
+void WindowTest::TearDown() {
     for (HWND d : m_dialogs)
         if (IsWindow(d))
             DestroyWindow(d);
@@ -26,7 +26,7 @@ void DialogTest::TearDown() {
     g_current = nullptr;
 }
 
-const DialogTemplate& DialogTest::makeTemplate(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style,
+const DialogTemplate& WindowTest::makeTemplate(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style,
                                                int pointSize) {
     m_items.push_back(std::make_unique<std::vector<DialogItemTemplate>>(std::move(items)));
     auto t = std::make_unique<DialogTemplate>();
@@ -36,7 +36,7 @@ const DialogTemplate& DialogTest::makeTemplate(std::vector<DialogItemTemplate> i
     return *m_templates.back();
 }
 
-HWND DialogTest::create(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style, int pointSize) {
+HWND WindowTest::create(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style, int pointSize) {
     HWND d = CreateDialogIndirectParamA(nullptr, &makeTemplate(std::move(items), cx, cy, style, pointSize), nullptr,
                                         proc, 0);
     m_dialogs.push_back(d);
@@ -44,7 +44,7 @@ HWND DialogTest::create(std::vector<DialogItemTemplate> items, short cx, short c
     return d;
 }
 
-std::vector<std::pair<int, int>> DialogTest::commands() const {
+std::vector<std::pair<int, int>> WindowTest::commands() const {
     std::vector<std::pair<int, int>> out;
     for (const Message& m : m_log)
         if (m.msg == WM_COMMAND)
@@ -52,7 +52,7 @@ std::vector<std::pair<int, int>> DialogTest::commands() const {
     return out;
 }
 
-std::vector<Message> DialogTest::messagesOf(UINT msg) const {
+std::vector<Message> WindowTest::messagesOf(UINT msg) const {
     std::vector<Message> out;
     for (const Message& m : m_log)
         if (m.msg == msg)

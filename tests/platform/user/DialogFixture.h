@@ -22,7 +22,7 @@ struct Message {
 
 // The messages of every dialog made through the fixture, and an optional handler; what the
 // handler does not answer goes to DefDlgProcA.
-class DialogTest : public testing::Test {
+class WindowTest : public testing::Test {
 public:
     using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
