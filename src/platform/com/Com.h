@@ -284,7 +284,10 @@ struct PAGE_CONTROL {
     LONG defaultValue;
     ULONG choiceCount;  // PAGE_CONTROL_CHOICE only, else 0
     CHAR name[PAGE_CONTROL_NAME_MAX];  // zero-terminated UTF-8 label
+    DWORD flags;  // PAGE_CONTROL_FLAG_*; 0 for an ordinary control
 };
+#define PAGE_CONTROL_FLAG_DISABLED 0x1  // the device ignores the control now: shown greyed
+#define PAGE_CONTROL_FLAG_READONLY 0x2  // shown, not editable
 
 struct IPropertyPageModel : IUnknown {
     // The objects the page edits (the first one is used); cObjects 0 lets them go.

@@ -228,11 +228,16 @@ protected:
             return S_OK;  // nothing downstream to feed
         m_pin.prepareStreaming();
         CapturePin* pin = &m_pin;
-        bool started = m_source->start([pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
-            pin->deliverFrame(bits, bytes, timestamp);
-        });
-        if (!started)
-            return E_FAIL;
+        // No reference: the graph holds the filter and stops it before it goes away.
+        m_events = nullptr;
+        if (IFilterGraph* graph = graphLocked();
+            graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_events))))
+            m_events->Release();
+        HRESULT hr = m_source->startStream(
+            [pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) { pin->deliverFrame(bits, bytes, timestamp); },
+            [this](HRESULT reason) { reportStreamEnd(reason); });
+        if (FAILED(hr))
+            return hr;
         m_streaming = true;
         return S_OK;
     }
@@ -246,11 +251,26 @@ private:
         if (m_streaming)
             m_source->stop();
         m_streaming = false;
+        m_events = nullptr;
+    }
+
+    // Streaming thread, when the source's stream ended by itself: the graph's owner sees an
+    // event instead of a picture that silently stops.
+    void reportStreamEnd(HRESULT reason) {
+        if (!m_events)
+            return;
+        if (captureErrno(reason) == ENODEV)
+            m_events->Notify(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)), 0);
+        else
+            m_events->Notify(EC_ERRORABORT, reason, 0);
     }
 
     std::shared_ptr<CaptureSource> m_source;
     CapturePin m_pin;
     bool m_streaming = false;  // guarded by the state lock
+    // Set before the source starts and cleared after it stops, so the streaming thread reads
+    // it without a lock.
+    IMediaEventSink* m_events = nullptr;
 };
 
 }  // namespace

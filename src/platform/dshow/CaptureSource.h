@@ -3,11 +3,14 @@
 // a capture filter with a stream-configuration interface and property pages.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "com/Com.h"
 #include "kernel/WinTypes.h"
 
 struct CaptureFormat {
@@ -27,7 +30,41 @@ struct SourceControl {
     int value = 0;
     int defaultValue = 0;
     std::vector<std::string> choices;  // Kind::Choice only
+    // Disabled: shown greyed (the device ignores it now, e.g. manual focus under autofocus);
+    // ReadOnly: shown but not editable.
+    enum Flag : unsigned { Disabled = 1, ReadOnly = 2 };
+    unsigned flags = 0;
 };
+
+// A failure that carries the errno of the device call behind it, so that the cause reaches
+// whoever reads the HRESULT: FACILITY_ITF, code 0x7000 + errno.
+constexpr HRESULT captureError(int error)
+{
+    return static_cast<HRESULT>(0x80047000u | (static_cast<unsigned>(error) & 0xFFFu));
+}
+// The errno inside a captureError, or 0 for any other code.
+constexpr int captureErrno(HRESULT hr)
+{
+    return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF) : 0;
+}
+// What a captureError means to an operator ("camera busy: another program is using it").
+inline std::string captureErrorText(HRESULT hr)
+{
+    switch (const int error = captureErrno(hr)) {
+        case 0:
+            return "capture failed";
+        case EBUSY:
+            return "camera busy: another program is using it";
+        case ENOSPC:
+            return "not enough USB bandwidth: use a lower size or rate, or another USB port";
+        case ENODEV:
+            return "camera disconnected";
+        case EACCES:
+            return "permission denied";
+        default:
+            return std::strerror(error);
+    }
+}
 
 class CaptureSource {
 public:
@@ -48,6 +85,19 @@ public:
     virtual std::vector<SourceControl> controls() const = 0;
     // Sets control index to value (clamped to its range); false for an unknown index.
     virtual bool setControl(size_t index, int value) = 0;
+
+    // Called at most once, on the streaming thread, when a stream ends by itself (device
+    // gone, too many bad frames); no frame callback follows. stop() is still needed.
+    using EndCallback = std::function<void(HRESULT reason)>;
+    // start with the reason for a refusal (a captureError where the device gave one).
+    virtual HRESULT startStream(FrameCallback frames, EndCallback /*ended*/)
+    {
+        return start(std::move(frames)) ? S_OK : E_FAIL;
+    }
+    // setControl with the reason for a refusal; the stored value stays on failure.
+    virtual HRESULT changeControl(size_t index, int value) { return setControl(index, value) ? S_OK : E_FAIL; }
+    // True once the device has gone away or stopped delivering; any thread.
+    virtual bool lost() const { return false; }
 };
 
 // The sources present, in a stable order: the V4L2 cameras found, or one simulated camera

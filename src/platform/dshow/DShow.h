@@ -42,6 +42,8 @@ extern const IID IID_IEnumFilters;
 extern const IID IID_IFilterGraph;
 extern const IID IID_IGraphBuilder;
 extern const IID IID_IMediaControl;
+extern const IID IID_IMediaEvent;
+extern const IID IID_IMediaEventSink;
 extern const IID IID_IMediaSample;
 extern const IID IID_IMemInputPin;
 extern const IID IID_IReferenceClock;
@@ -326,6 +328,31 @@ struct IMediaControl : IUnknown {
 
 protected:
     ~IMediaControl() = default;
+};
+
+// Events a filter reports to its graph.
+#define EC_ERRORABORT 0x03  // the stream stopped on an error; param1 is the HRESULT
+#define EC_DEVICE_LOST 0x1F // param1 the filter's IUnknown (no reference), param2 0: the device is gone
+
+// Obtained from the filter graph by QueryInterface: the subset of the event interface that
+// reads the events filters report while the graph runs. Any thread.
+struct IMediaEvent : IUnknown {
+    // The oldest event not yet read, waiting up to msTimeout ms (a negative
+    // timeout waits for ever); E_ABORT when none came.
+    virtual HRESULT GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout) = 0;
+    virtual HRESULT FreeEventParams(LONG lEventCode, LONG_PTR lParam1, LONG_PTR lParam2) = 0;
+
+protected:
+    ~IMediaEvent() = default;
+};
+
+// Obtained from the filter graph by QueryInterface; filters report events through it from
+// any thread, streaming threads included: it never waits for the graph.
+struct IMediaEventSink : IUnknown {
+    virtual HRESULT Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) = 0;
+
+protected:
+    ~IMediaEventSink() = default;
 };
 
 // ---- The capture graph builder ------------------------------------------------------------

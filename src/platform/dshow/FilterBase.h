@@ -127,6 +127,9 @@ protected:
     virtual void onStop() {}
 
     IBaseFilter* self() { return this; }
+    // The graph the filter is in (no reference), or NULL; only from the on... hooks, which
+    // hold the state lock.
+    IFilterGraph* graphLocked() { return m_graph; }
 
     std::atomic<FILTER_STATE> m_state{State_Stopped};
 

@@ -2,6 +2,9 @@
 // of all of them together: sinks before sources on the way up, sources first on the way
 // down, so that a source never feeds a stopped filter and Stop returns only after every
 // source's streaming thread has left the graph.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,7 +51,7 @@ void disconnectPins(IBaseFilter* filter) {
     });
 }
 
-class FilterGraph final : public com::ComObject<IGraphBuilder, IMediaControl> {
+class FilterGraph final : public com::ComObject<IGraphBuilder, IMediaControl, IMediaEvent, IMediaEventSink> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -58,6 +61,10 @@ public:
             return handOut<IGraphBuilder>(ppv);
         if (riid == IID_IMediaControl)
             return handOut<IMediaControl>(ppv);
+        if (riid == IID_IMediaEvent)
+            return handOut<IMediaEvent>(ppv);
+        if (riid == IID_IMediaEventSink)
+            return handOut<IMediaEventSink>(ppv);
         return E_NOINTERFACE;
     }
 
@@ -195,6 +202,33 @@ public:
     }
     HRESULT StopWhenReady() override { return Stop(); }
 
+    // IMediaEvent, IMediaEventSink: own lock, so that a streaming thread can report while
+    // Stop holds m_lock and waits for it.
+    HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout) override {
+        if (!code || !param1 || !param2)
+            return E_POINTER;
+        std::unique_lock lock(m_eventLock);
+        auto pending = [this] { return !m_events.empty(); };
+        if (msTimeout < 0)
+            m_eventAdded.wait(lock, pending);
+        else if (!m_eventAdded.wait_for(lock, std::chrono::milliseconds(msTimeout), pending))
+            return E_ABORT;
+        *code = m_events.front().code;
+        *param1 = m_events.front().param1;
+        *param2 = m_events.front().param2;
+        m_events.pop_front();
+        return S_OK;
+    }
+    HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+    HRESULT Notify(LONG code, LONG_PTR param1, LONG_PTR param2) override {
+        {
+            std::lock_guard lock(m_eventLock);
+            m_events.push_back({code, param1, param2});
+        }
+        m_eventAdded.notify_all();
+        return S_OK;
+    }
+
 private:
     struct Entry {
         IBaseFilter* filter;  // one reference
@@ -276,6 +310,14 @@ private:
     std::recursive_mutex m_lock;  // graph calls may nest (Render adds and connects)
     std::vector<Entry> m_filters;  // guarded by m_lock
     FILTER_STATE m_state = State_Stopped;  // guarded by m_lock
+
+    struct Event {
+        LONG code;
+        LONG_PTR param1, param2;
+    };
+    std::mutex m_eventLock;
+    std::condition_variable m_eventAdded;
+    std::deque<Event> m_events;  // guarded by m_eventLock
 };
 
 }  // namespace

@@ -65,6 +65,8 @@ public:
         control->defaultValue = c.defaultValue;
         control->choiceCount = static_cast<ULONG>(c.choices.size());
         copyUtf8(c.name, control->name, PAGE_CONTROL_NAME_MAX);
+        control->flags = ((c.flags & SourceControl::Disabled) ? PAGE_CONTROL_FLAG_DISABLED : 0) |
+                         ((c.flags & SourceControl::ReadOnly) ? PAGE_CONTROL_FLAG_READONLY : 0);
         return S_OK;
     }
     HRESULT GetChoiceText(ULONG index, ULONG choice, LPSTR text, ULONG cb) override {
@@ -188,9 +190,12 @@ public:
         if (!m_access)
             return S_OK;
         HRESULT hr = S_OK;
-        for (auto [index, value] : m_pending)
-            if (!m_access->source()->setControl(index, value))
-                hr = E_FAIL;
+        // The first refusal says why; the device keeps its value for a refused control.
+        for (auto [index, value] : m_pending) {
+            const HRESULT set = m_access->source()->changeControl(index, value);
+            if (FAILED(set) && SUCCEEDED(hr))
+                hr = set;
+        }
         m_pending.clear();
         m_controls = m_access->source()->controls();
         return hr;
