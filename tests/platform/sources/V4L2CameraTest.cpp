@@ -46,8 +46,11 @@ TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat)
     EXPECT_EQ(wrongSize.load(), 0);
     for (size_t i = 0; i < camera->controls().size(); ++i) {
         const SourceControl c = camera->controls()[i];
-        camera->setControl(i, c.maximum + 1000);
+        if (c.flags != 0)
+            continue;  // the device refuses these now
+        const HRESULT hr = camera->changeControl(i, c.maximum + 1000);
+        EXPECT_EQ(hr, S_OK) << c.name << ": " << captureErrorText(hr);
         EXPECT_LE(camera->controls()[i].value, c.maximum) << c.name;
-        camera->setControl(i, c.value);
+        EXPECT_EQ(camera->changeControl(i, c.value), S_OK) << c.name;
     }
 }

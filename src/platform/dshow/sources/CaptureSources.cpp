@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "SimulatedCamera.h"
@@ -64,10 +65,8 @@ std::vector<std::string> videoNodes()
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources()
 {
     std::vector<std::shared_ptr<CaptureSource>> sources;
-    for (const std::string& path : capture::videoNodes()) {
-        if (auto camera = V4L2Camera::open(path))
-            sources.push_back(std::move(camera));
-    }
+    for (auto& camera : V4L2Camera::openAll(capture::videoNodes(), systemV4L2Device(), std::cerr))
+        sources.push_back(std::move(camera));
     const std::optional<int> requested = capture::simulatedCameraRequest(std::getenv("TESSARO_SIM_CAMERAS"));
     const int simulated = requested.value_or(sources.empty() ? 1 : 0);
     for (int i = 1; i <= simulated; ++i)

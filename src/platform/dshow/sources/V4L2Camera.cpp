@@ -1,33 +1,23 @@
 #include "V4L2Camera.h"
 
 #include <fcntl.h>
-#include <libv4l2.h>
 #include <linux/videodev2.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <map>
+#include <ostream>
 #include <system_error>
 
 #include "FrameLayout.h"
+#include "V4L2Controls.h"
+#include "V4L2Formats.h"
+#include "V4L2MjpegDecoder.h"
 
 namespace {
-
-constexpr LONGLONG DefaultInterval = 333333;
-constexpr unsigned BufferCount = 4;
-
-int xioctl(int fd, unsigned long request, void* arg)
-{
-    int result;
-    do {
-        result = v4l2_ioctl(fd, request, arg);
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
 
 std::string fixedString(const __u8* text, size_t size)
 {
@@ -35,44 +25,16 @@ std::string fixedString(const __u8* text, size_t size)
     return std::string(chars, strnlen(chars, size));
 }
 
-// The controls an image-quality page shows, in page order.
-constexpr unsigned PageControls[] = {
-    V4L2_CID_BRIGHTNESS,
-    V4L2_CID_CONTRAST,
-    V4L2_CID_SATURATION,
-    V4L2_CID_HUE,
-    V4L2_CID_GAMMA,
-    V4L2_CID_GAIN,
-    V4L2_CID_SHARPNESS,
-    V4L2_CID_BACKLIGHT_COMPENSATION,
-    V4L2_CID_AUTO_WHITE_BALANCE,
-    V4L2_CID_WHITE_BALANCE_TEMPERATURE,
-    V4L2_CID_POWER_LINE_FREQUENCY,
-    V4L2_CID_EXPOSURE_AUTO,
-    V4L2_CID_EXPOSURE_ABSOLUTE,
-    V4L2_CID_FOCUS_AUTO,
-    V4L2_CID_FOCUS_ABSOLUTE,
-    V4L2_CID_ZOOM_ABSOLUTE,
-};
-
-LONGLONG intervalOf(const v4l2_fract& f)
-{
-    if (f.denominator == 0 || f.numerator == 0)
-        return DefaultInterval;
-    return static_cast<LONGLONG>(f.numerator) * 10000000 / f.denominator;
-}
-
 }  // namespace
 
-// One file descriptor, closed the way it was opened.
+// One file descriptor, closed the way it was opened: through the device, or plainly.
 class V4L2Camera::Fd {
 public:
-    enum class Kind { Device, Plain };
-    Fd(int fd, Kind kind) : m_fd(fd), m_kind(kind) {}
+    Fd(int fd, std::shared_ptr<V4L2Device> device) : m_fd(fd), m_device(std::move(device)) {}
     ~Fd()
     {
         if (m_fd >= 0)
-            m_kind == Kind::Device ? v4l2_close(m_fd) : ::close(m_fd);
+            m_device ? m_device->close(m_fd) : ::close(m_fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -80,65 +42,70 @@ public:
 
 private:
     int m_fd;
-    Kind m_kind;
+    std::shared_ptr<V4L2Device> m_device;
 };
 
 // The memory-mapped buffers of one streaming session; streaming is switched off and the
-// buffers are given back when it ends.
-class V4L2Camera::Stream {
+// buffers are given back when it ends, also when the device has gone.
+class V4L2Camera::Buffers {
 public:
-    struct Buffer {
-        void* start = MAP_FAILED;
-        size_t length = 0;
-    };
-
-    explicit Stream(int fd) : m_fd(fd) {}
-    ~Stream()
+    Buffers(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {}
+    ~Buffers()
     {
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (m_streaming)
-            xioctl(m_fd, VIDIOC_STREAMOFF, &type);
-        for (const Buffer& b : m_buffers)
-            v4l2_munmap(b.start, b.length);
+            retryIoctl(m_device, m_fd, VIDIOC_STREAMOFF, &type);
+        for (const Mapping& m : m_mappings)
+            m_device.munmap(m.start, m.length);
         if (m_requested)
             requestBuffers(0);
     }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    Buffers(const Buffers&) = delete;
+    Buffers& operator=(const Buffers&) = delete;
 
-    bool begin()
+    // S_OK once streaming, else the errno of the call that failed.
+    HRESULT begin(unsigned count)
     {
-        const int granted = requestBuffers(BufferCount);
+        const int granted = requestBuffers(count);
         if (granted < 0)
-            return false;
+            return captureError(errno);
         m_requested = true;
         if (granted < 2)
-            return false;
+            return captureError(ENOMEM);
         for (unsigned i = 0; i < static_cast<unsigned>(granted); ++i) {
             v4l2_buffer buf{};
             buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buf.memory = V4L2_MEMORY_MMAP;
             buf.index = i;
-            if (xioctl(m_fd, VIDIOC_QUERYBUF, &buf) < 0)
-                return false;
-            Buffer b;
-            b.length = buf.length;
-            b.start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
-            if (b.start == MAP_FAILED)
-                return false;
-            m_buffers.push_back(b);
-            if (xioctl(m_fd, VIDIOC_QBUF, &buf) < 0)
-                return false;
+            if (retryIoctl(m_device, m_fd, VIDIOC_QUERYBUF, &buf) < 0)
+                return captureError(errno);
+            Mapping m;
+            m.length = buf.length;
+            m.start = m_device.mmap(buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
+            if (m.start == MAP_FAILED)
+                return captureError(errno);
+            m_mappings.push_back(m);
+            if (retryIoctl(m_device, m_fd, VIDIOC_QBUF, &buf) < 0)
+                return captureError(errno);
         }
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(m_fd, VIDIOC_STREAMON, &type) < 0)
-            return false;
+        if (retryIoctl(m_device, m_fd, VIDIOC_STREAMON, &type) < 0)
+            return captureError(errno);
         m_streaming = true;
-        return true;
+        return S_OK;
     }
 
-    const Buffer* buffer(unsigned index) const { return index < m_buffers.size() ? &m_buffers[index] : nullptr; }
-    size_t bytesPerLine = 0;
+    const Mapping* mapping(unsigned index) const { return index < m_mappings.size() ? &m_mappings[index] : nullptr; }
+
+    // 0 with buf filled, or the errno of the dequeue (EAGAIN when no frame is ready).
+    int dequeue(v4l2_buffer& buf)
+    {
+        buf = {};
+        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buf.memory = V4L2_MEMORY_MMAP;
+        return retryIoctl(m_device, m_fd, VIDIOC_DQBUF, &buf) < 0 ? errno : 0;
+    }
+    int requeue(v4l2_buffer& buf) { return retryIoctl(m_device, m_fd, VIDIOC_QBUF, &buf) < 0 ? errno : 0; }
 
 private:
     // The number of buffers the driver grants, or -1; 0 gives them all back.
@@ -148,124 +115,97 @@ private:
         req.count = count;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         req.memory = V4L2_MEMORY_MMAP;
-        return xioctl(m_fd, VIDIOC_REQBUFS, &req) < 0 ? -1 : static_cast<int>(req.count);
+        return retryIoctl(m_device, m_fd, VIDIOC_REQBUFS, &req) < 0 ? -1 : static_cast<int>(req.count);
     }
 
+    V4L2Device& m_device;
     int m_fd;
     bool m_requested = false;
     bool m_streaming = false;
-    std::vector<Buffer> m_buffers;
+    std::vector<Mapping> m_mappings;
 };
 
-V4L2Camera::V4L2Camera() = default;
+V4L2Camera::V4L2Camera(std::shared_ptr<V4L2Device> device) : m_device(std::move(device)) {}
 
 V4L2Camera::~V4L2Camera()
 {
     stop();
 }
 
-std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path)
+std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::shared_ptr<V4L2Device> device,
+                                             int* openErrno)
 {
-    auto fd = std::make_unique<Fd>(v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC), Fd::Kind::Device);
-    const int f = fd->get();
-    if (f < 0)
+    if (openErrno)
+        *openErrno = 0;
+    if (!device)
         return nullptr;
+    auto fd = std::make_unique<Fd>(device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC), device);
+    const int f = fd->get();
+    if (f < 0) {
+        if (openErrno)
+            *openErrno = errno;
+        return nullptr;
+    }
     v4l2_capability cap{};
-    if (xioctl(f, VIDIOC_QUERYCAP, &cap) < 0)
+    if (retryIoctl(*device, f, VIDIOC_QUERYCAP, &cap) < 0)
         return nullptr;
     const __u32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING) || !v4l2::offersColour(*device, f))
         return nullptr;
 
-    // libv4l2 lists the formats it can convert to beside the device's own.
-    bool converts = false;
-    v4l2_fmtdesc desc{};
-    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (; xioctl(f, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index)
-        converts = converts || desc.pixelformat == V4L2_PIX_FMT_BGR24;
-    if (!converts)
-        return nullptr;
-
-    std::shared_ptr<V4L2Camera> camera(new V4L2Camera());
+    std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device));
     camera->m_name = fixedString(cap.card, sizeof cap.card);
-    v4l2_frmsizeenum size{};
-    size.pixel_format = V4L2_PIX_FMT_BGR24;
-    for (; xioctl(f, VIDIOC_ENUM_FRAMESIZES, &size) == 0 && size.type == V4L2_FRMSIZE_TYPE_DISCRETE; ++size.index) {
-        CaptureFormat format{static_cast<LONG>(size.discrete.width), static_cast<LONG>(size.discrete.height),
-                             DefaultInterval};
-        v4l2_frmivalenum ival{};
-        ival.pixel_format = V4L2_PIX_FMT_BGR24;
-        ival.width = size.discrete.width;
-        ival.height = size.discrete.height;
-        if (xioctl(f, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0 && ival.type == V4L2_FRMIVAL_TYPE_DISCRETE)
-            format.frameInterval = intervalOf(ival.discrete);
-        camera->m_formats.push_back(format);
-    }
+    camera->m_bus = fixedString(cap.bus_info, sizeof cap.bus_info);
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    const bool haveCurrent = xioctl(f, VIDIOC_G_FMT, &current) == 0;
-    if (camera->m_formats.empty()) {
-        // Only stepwise sizes: offer the one the device is set to.
-        if (!haveCurrent || current.fmt.pix.width == 0 || current.fmt.pix.height == 0)
-            return nullptr;
-        camera->m_formats.push_back(
-            {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height), DefaultInterval});
-    }
+    CaptureFormat now;
+    if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
+        now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height), 0};
+    camera->m_formats = v4l2::enumerateFormats(*device, f, now);
+    if (camera->m_formats.empty())
+        return nullptr;
     camera->m_format = camera->m_formats.front();
     for (const CaptureFormat& format : camera->m_formats) {
-        if (haveCurrent && format.width == static_cast<LONG>(current.fmt.pix.width) &&
-            format.height == static_cast<LONG>(current.fmt.pix.height))
+        if (format.width == now.width && format.height == now.height)
             camera->m_format = format;
     }
-
-    for (unsigned id : PageControls) {
-        v4l2_queryctrl query{};
-        query.id = id;
-        if (xioctl(f, VIDIOC_QUERYCTRL, &query) < 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
-            continue;
-        SourceControl c;
-        switch (query.type) {
-            case V4L2_CTRL_TYPE_INTEGER:
-                c.kind = SourceControl::Kind::Slider;
-                break;
-            case V4L2_CTRL_TYPE_BOOLEAN:
-                c.kind = SourceControl::Kind::Check;
-                break;
-            case V4L2_CTRL_TYPE_MENU:
-                c.kind = SourceControl::Kind::Choice;
-                break;
-            default:
-                continue;
-        }
-        c.name = fixedString(query.name, sizeof query.name);
-        c.minimum = query.minimum;
-        c.maximum = query.maximum;
-        c.step = std::max(query.step, 1);
-        c.value = c.defaultValue = query.default_value;
-        v4l2_control value{};
-        value.id = id;
-        if (xioctl(f, VIDIOC_G_CTRL, &value) == 0)
-            c.value = value.value;
-        if (c.kind == SourceControl::Kind::Choice) {
-            // One entry per value in the range; the device may leave gaps.
-            for (int i = c.minimum; i <= c.maximum; ++i) {
-                v4l2_querymenu menu{};
-                menu.id = id;
-                menu.index = static_cast<__u32>(i);
-                c.choices.push_back(xioctl(f, VIDIOC_QUERYMENU, &menu) == 0 ? fixedString(menu.name, sizeof menu.name)
-                                                                            : std::string());
-            }
-        }
-        camera->m_controls.push_back(std::move(c));
-        camera->m_controlIds.push_back(id);
-    }
+    camera->m_sendsMjpeg = v4l2::offersNatively(*device, f, V4L2_PIX_FMT_MJPEG);
+    camera->m_controls = std::make_unique<V4L2Controls>(*device, f);
     camera->m_fd = std::move(fd);
     return camera;
+}
+
+std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<std::string>& paths,
+                                                             const std::shared_ptr<V4L2Device>& device,
+                                                             std::ostream& problems)
+{
+    std::vector<std::shared_ptr<V4L2Camera>> cameras;
+    for (const std::string& path : paths) {
+        int error = 0;
+        if (auto camera = open(path, device, &error))
+            cameras.push_back(std::move(camera));
+        else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO)
+            problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
+                     << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
+    }
+    std::map<std::string, int> named;
+    for (const auto& camera : cameras)
+        ++named[camera->m_name];
+    for (const auto& camera : cameras) {
+        if (named[camera->m_name] > 1 && !camera->m_bus.empty())
+            camera->m_name += " (" + camera->m_bus + ")";
+    }
+    return cameras;
 }
 
 std::string V4L2Camera::friendlyName() const
 {
     return m_name;
+}
+
+std::string V4L2Camera::busInfo() const
+{
+    return m_bus;
 }
 
 std::vector<CaptureFormat> V4L2Camera::formats() const
@@ -279,26 +219,55 @@ CaptureFormat V4L2Camera::currentFormat() const
     return m_format;
 }
 
-// Sets BGR24 at the format's size; false when the driver picks another size.
-bool V4L2Camera::applyFormat(const CaptureFormat& format)
+bool V4L2Camera::lost() const
 {
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = static_cast<__u32>(format.width);
-    f.fmt.pix.height = static_cast<__u32>(format.height);
-    f.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-    f.fmt.pix.field = V4L2_FIELD_NONE;
-    if (xioctl(m_fd->get(), VIDIOC_S_FMT, &f) < 0)
-        return false;
-    if (f.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24 || f.fmt.pix.width != static_cast<__u32>(format.width) ||
-        f.fmt.pix.height != static_cast<__u32>(format.height))
-        return false;
-    // The rate is a wish: a device that keeps its own still delivers frames.
+    return m_lost.load();
+}
+
+// Sets the format's size, as Motion-JPEG that the streaming thread decodes itself when the
+// device sends it (so only the newest frame is decoded), else as BGR24 converted by
+// libv4l2; then asks for the format's rate, and the rate the device accepted becomes the
+// current format's. pixelformat gets the format in use.
+HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelformat)
+{
+    const int fd = m_fd->get();
+    auto trySet = [&](unsigned wanted) -> int {
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.width = static_cast<__u32>(format.width);
+        f.fmt.pix.height = static_cast<__u32>(format.height);
+        f.fmt.pix.pixelformat = wanted;
+        f.fmt.pix.field = V4L2_FIELD_NONE;
+        if (retryIoctl(*m_device, fd, VIDIOC_S_FMT, &f) < 0)
+            return errno;
+        const bool exact = f.fmt.pix.pixelformat == wanted && f.fmt.pix.width == static_cast<__u32>(format.width) &&
+                           f.fmt.pix.height == static_cast<__u32>(format.height);
+        return exact ? 0 : EINVAL;
+    };
+    pixelformat = V4L2_PIX_FMT_MJPEG;
+    int error = m_sendsMjpeg ? trySet(pixelformat) : EINVAL;
+    if (error == EINVAL) {
+        pixelformat = V4L2_PIX_FMT_BGR24;
+        error = trySet(pixelformat);
+    }
+    if (error)
+        return error == EINVAL ? E_INVALIDARG : captureError(error);
+    // The rate is a wish: a device that keeps its own still delivers frames, at the rate read back.
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe = {static_cast<__u32>(format.frameInterval), 10000000};
-    xioctl(m_fd->get(), VIDIOC_S_PARM, &parm);
-    return true;
+    if (retryIoctl(*m_device, fd, VIDIOC_S_PARM, &parm) < 0 || parm.parm.capture.timeperframe.denominator == 0) {
+        parm = {};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        retryIoctl(*m_device, fd, VIDIOC_G_PARM, &parm);
+    }
+    const v4l2_fract& set = parm.parm.capture.timeperframe;
+    CaptureFormat applied = format;
+    if (set.numerator != 0 && set.denominator != 0)
+        applied.frameInterval = v4l2::intervalOf(set.numerator, set.denominator);
+    std::lock_guard lock(m_lock);
+    m_format = applied;
+    return S_OK;
 }
 
 bool V4L2Camera::setFormat(const CaptureFormat& format)
@@ -310,63 +279,74 @@ bool V4L2Camera::setFormat(const CaptureFormat& format)
     if (offered == m_formats.end())
         return false;
     std::lock_guard run(m_runLock);
-    if (m_thread.joinable() || !applyFormat(*offered))
-        return false;
-    std::lock_guard lock(m_lock);
-    m_format = *offered;
-    return true;
+    unsigned pixelformat;
+    return !m_thread.joinable() && SUCCEEDED(applyFormat(*offered, pixelformat));
 }
 
 std::vector<SourceControl> V4L2Camera::controls() const
 {
-    std::lock_guard lock(m_lock);
-    return m_controls;
+    return m_controls->snapshot();
 }
 
 bool V4L2Camera::setControl(size_t index, int value)
 {
-    std::lock_guard lock(m_lock);
-    if (index >= m_controls.size())
-        return false;
-    SourceControl& c = m_controls[index];
-    v4l2_control ctrl{};
-    ctrl.id = m_controlIds[index];
-    ctrl.value = std::clamp(value, c.minimum, c.maximum);
-    if (xioctl(m_fd->get(), VIDIOC_S_CTRL, &ctrl) < 0)
-        return false;
-    c.value = ctrl.value;
-    return true;
+    return SUCCEEDED(changeControl(index, value));
+}
+
+HRESULT V4L2Camera::changeControl(size_t index, int value)
+{
+    return m_controls->set(index, value);
 }
 
 bool V4L2Camera::start(FrameCallback callback)
 {
-    if (!callback)
-        return false;
+    return SUCCEEDED(startStream(std::move(callback), {}));
+}
+
+HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
+{
+    if (!frames)
+        return E_POINTER;
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
-        return false;
-    const CaptureFormat format = currentFormat();
-    if (!applyFormat(format))
-        return false;
+        return E_UNEXPECTED;
+    CaptureFormat format = currentFormat();
+    // Ask for the offered rate again, not the one read back last time.
+    for (const CaptureFormat& f : m_formats)
+        if (f.width == format.width && f.height == format.height)
+            format.frameInterval = f.frameInterval;
+    Layout layout;
+    HRESULT hr = applyFormat(format, layout.pixelformat);
+    if (FAILED(hr))
+        return hr;
+    layout.format = currentFormat();
+    const int fd = m_fd->get();
     v4l2_format f{};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (xioctl(m_fd->get(), VIDIOC_G_FMT, &f) < 0)
-        return false;
-    auto stream = std::make_unique<Stream>(m_fd->get());
-    stream->bytesPerLine = f.fmt.pix.bytesperline ? f.fmt.pix.bytesperline : static_cast<size_t>(format.width) * 3;
-    auto wake = std::make_unique<Fd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), Fd::Kind::Plain);
-    if (wake->get() < 0 || !stream->begin())
-        return false;
-    m_stream = std::move(stream);
+    if (retryIoctl(*m_device, fd, VIDIOC_G_FMT, &f) < 0)
+        return captureError(errno);
+    layout.bytesPerLine =
+        std::max<size_t>(f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
+    auto buffers = std::make_unique<Buffers>(*m_device, fd);
+    auto wake = std::make_unique<Fd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), nullptr);
+    if (wake->get() < 0)
+        return captureError(errno);
+    hr = buffers->begin(BufferCount);
+    if (FAILED(hr))
+        return hr;
+    // Some drivers change control values and flags when streaming starts.
+    m_controls->refresh();
+    m_buffers = std::move(buffers);
     m_wake = std::move(wake);
+    m_lost = false;
     try {
-        m_thread = std::thread(&V4L2Camera::stream, this, std::move(callback));
-    } catch (const std::system_error&) {
-        m_stream.reset();
+        m_thread = std::thread(&V4L2Camera::stream, this, std::move(frames), std::move(ended), layout);
+    } catch (const std::system_error& e) {
+        m_buffers.reset();
         m_wake.reset();
-        return false;
+        return captureError(e.code().value());
     }
-    return true;
+    return S_OK;
 }
 
 void V4L2Camera::stop()
@@ -377,50 +357,93 @@ void V4L2Camera::stop()
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(m_wake->get(), &one, sizeof one);
     m_thread.join();
-    m_stream.reset();
+    m_buffers.reset();
     m_wake.reset();
 }
 
-// Runs on the streaming thread; m_stream and m_wake stay fixed until stop() has joined it.
-void V4L2Camera::stream(FrameCallback callback)
+// Turns a dequeued buffer into a bottom-up frame; false for a frame flagged damaged, cut
+// short or not decodable, which is dropped rather than shown or read past its end.
+bool V4L2Camera::unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
+                        V4L2MjpegDecoder& decoder, BYTE* frame)
 {
-    const CaptureFormat format = currentFormat();
-    std::vector<BYTE> frame(capture::frameBytes(format.width, format.height));
-    const size_t needed = m_stream->bytesPerLine * static_cast<size_t>(format.height - 1) +
+    const CaptureFormat& format = layout.format;
+    if ((buf.flags & V4L2_BUF_FLAG_ERROR) || buf.bytesused > mapping.length)
+        return false;
+    const auto* data = static_cast<const BYTE*>(mapping.start);
+    if (layout.pixelformat == V4L2_PIX_FMT_MJPEG)
+        return decoder.decode(data, buf.bytesused, format.width, format.height, frame);
+    const size_t needed = layout.bytesPerLine * static_cast<size_t>(format.height - 1) +
                           static_cast<size_t>(format.width) * capture::BytesPerPixel;
+    if (buf.bytesused < needed)
+        return false;
+    capture::copyTopDownToFrame(data, layout.bytesPerLine, format.width, format.height, frame);
+    return true;
+}
+
+void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason)
+{
+    m_lost = true;
+    if (ended)
+        ended(reason);
+}
+
+// Runs on the streaming thread; m_buffers and m_wake stay fixed until stop() has joined it.
+// Every frame the device has ready is taken and all but the newest go straight back, so the
+// picture never lags behind a queue of older frames.
+void V4L2Camera::stream(FrameCallback frames, EndCallback ended, Layout layout)
+{
+    const CaptureFormat& format = layout.format;
+    std::vector<BYTE> frame(capture::frameBytes(format.width, format.height));
+    V4L2MjpegDecoder decoder;
+    Buffers& buffers = *m_buffers;
     const int fd = m_fd->get();
+    const int wake = m_wake->get();
+    int failures = 0;  // in a row
+    auto failed = [&] { return ++failures >= MaxFailuresInRow; };
     bool haveFirst = false;
     LONGLONG first = 0;
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake->get(), POLLIN, 0}};
-        const int ready = poll(fds, 2, 1000);
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = m_device->poll(fds, 2, StallMs);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+        if (ready < 0)
+            return streamEnded(ended, captureError(errno));
+        if (fds[1].revents & POLLIN)
             return;
-        if (!(fds[0].revents & POLLIN))
+        if (ready == 0) {
+            if (failed())
+                return streamEnded(ended, captureError(ETIMEDOUT));
             continue;
-        v4l2_buffer buf{};
-        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buf.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(fd, VIDIOC_DQBUF, &buf) < 0) {
-            if (errno == EAGAIN)
-                continue;
-            return;  // the device is gone
         }
-        const Stream::Buffer* b = m_stream->buffer(buf.index);
-        // A short or damaged buffer is skipped rather than read past its end.
-        if (b && !(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused >= needed && b->length >= needed) {
-            capture::copyTopDownToFrame(static_cast<const BYTE*>(b->start), m_stream->bytesPerLine, format.width,
-                                        format.height, frame.data());
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return streamEnded(ended, captureError(ENODEV));
+        v4l2_buffer buf;
+        int error = buffers.dequeue(buf);
+        if (error == EAGAIN)
+            continue;
+        // libv4l2 gives EIO for a frame it could not decode, and has queued its buffer again.
+        if (error == EIO && !failed())
+            continue;
+        if (error)
+            return streamEnded(ended, captureError(error));
+        for (v4l2_buffer newer; (error = buffers.dequeue(newer)) == 0; buf = newer) {
+            if ((error = buffers.requeue(buf)) != 0)
+                return streamEnded(ended, captureError(error));
+        }
+        const auto* mapping = buffers.mapping(buf.index);
+        if (mapping && unpack(buf, *mapping, layout, decoder, frame.data())) {
+            failures = 0;
             const LONGLONG at = static_cast<LONGLONG>(buf.timestamp.tv_sec) * 10000000 + buf.timestamp.tv_usec * 10;
             if (!haveFirst) {
                 first = at;
                 haveFirst = true;
             }
-            callback(frame.data(), static_cast<LONG>(frame.size()), at - first);
+            frames(frame.data(), static_cast<LONG>(frame.size()), at - first);
+        } else if (failed()) {
+            return streamEnded(ended, captureError(EIO));
         }
-        if (xioctl(fd, VIDIOC_QBUF, &buf) < 0)
-            return;
+        if ((error = buffers.requeue(buf)) != 0)
+            return streamEnded(ended, captureError(error));
     }
 }

@@ -2,51 +2,94 @@
 // 24-bit B,G,R; frames are turned bottom-up and padded like every other source's.
 #pragma once
 
+#include <atomic>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "V4L2Device.h"
 #include "dshow/CaptureSource.h"
+
+class V4L2Controls;
+class V4L2MjpegDecoder;
+struct v4l2_buffer;
 
 class V4L2Camera final : public CaptureSource {
 public:
+    // Failures in a row (undecodable or damaged frames, two-second stalls) that end a stream.
+    static constexpr int MaxFailuresInRow = 8;
+    static constexpr int StallMs = 2000;
+    // Few buffers, so that a frame waits at most one interval behind the newest.
+    static constexpr unsigned BufferCount = 3;
+
     // Opens the device node; null when it is not a streaming capture device that libv4l2 can
-    // deliver as BGR24.
-    static std::shared_ptr<V4L2Camera> open(const std::string& path);
+    // deliver as BGR24 from a colour format. openErrno, when given, gets the errno of a
+    // failed open (0 when the node opened).
+    static std::shared_ptr<V4L2Camera> open(const std::string& path,
+                                            std::shared_ptr<V4L2Device> device = systemV4L2Device(),
+                                            int* openErrno = nullptr);
+    // The cameras among paths, in order; cameras sharing a card name are told apart by their
+    // bus ("<card> (<bus>)"). A node that exists but cannot be opened is reported to problems.
+    static std::vector<std::shared_ptr<V4L2Camera>> openAll(const std::vector<std::string>& paths,
+                                                            const std::shared_ptr<V4L2Device>& device,
+                                                            std::ostream& problems);
     ~V4L2Camera() override;  // stops streaming
     V4L2Camera(const V4L2Camera&) = delete;
     V4L2Camera& operator=(const V4L2Camera&) = delete;
 
     std::string friendlyName() const override;
+    std::string busInfo() const;
     std::vector<CaptureFormat> formats() const override;
+    // After a format is set, its frame interval is the one the device accepted.
     CaptureFormat currentFormat() const override;
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
-    void stop() override;  // not from within the frame callback
+    // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
+    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
+    void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
     bool setControl(size_t index, int value) override;
+    HRESULT changeControl(size_t index, int value) override;
+    bool lost() const override;
 
 private:
     class Fd;
-    class Stream;
+    class Buffers;
+    struct Mapping {
+        void* start;
+        size_t length;
+    };
+    // What the streaming thread receives from the device.
+    struct Layout {
+        CaptureFormat format;
+        unsigned pixelformat = 0;  // V4L2_PIX_FMT_MJPEG or _BGR24
+        size_t bytesPerLine = 0;   // BGR24 rows
+    };
 
-    V4L2Camera();
-    bool applyFormat(const CaptureFormat& format);
-    void stream(FrameCallback callback);
+    explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
+    HRESULT applyFormat(const CaptureFormat& format, unsigned& pixelformat);  // caller holds m_runLock
+    void stream(FrameCallback frames, EndCallback ended, Layout layout);
+    static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
+                       V4L2MjpegDecoder& decoder, BYTE* frame);
+    void streamEnded(const EndCallback& ended, HRESULT reason);
 
+    const std::shared_ptr<V4L2Device> m_device;
     std::unique_ptr<Fd> m_fd;
-    std::string m_name;
+    std::string m_name;                    // fixed once the camera is listed
+    std::string m_bus;                     // fixed after open
     std::vector<CaptureFormat> m_formats;  // fixed after open
+    bool m_sendsMjpeg = false;             // fixed after open
+    std::unique_ptr<V4L2Controls> m_controls;  // locks on its own; never used by the streaming thread
 
-    mutable std::mutex m_lock;              // also serialises control ioctls
-    CaptureFormat m_format;                 // guarded by m_lock
-    std::vector<SourceControl> m_controls;  // guarded by m_lock
-    std::vector<unsigned> m_controlIds;     // fixed after open, one per control
+    mutable std::mutex m_lock;
+    CaptureFormat m_format;  // guarded by m_lock
+    std::atomic<bool> m_lost{false};
 
-    std::mutex m_runLock;              // serialises start, stop and format changes
-    std::unique_ptr<Stream> m_stream;  // guarded by m_runLock; buffers of a running stream
-    std::unique_ptr<Fd> m_wake;        // guarded by m_runLock; eventfd that ends the thread
-    std::thread m_thread;              // guarded by m_runLock
+    std::mutex m_runLock;               // serialises start, stop and format changes
+    std::unique_ptr<Buffers> m_buffers;  // guarded by m_runLock; buffers of a running stream
+    std::unique_ptr<Fd> m_wake;          // guarded by m_runLock; eventfd that ends the thread
+    std::thread m_thread;                // guarded by m_runLock
 };

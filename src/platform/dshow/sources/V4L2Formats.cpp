@@ -1,0 +1,113 @@
+#include "V4L2Formats.h"
+
+#include <linux/videodev2.h>
+
+#include <algorithm>
+
+namespace v4l2 {
+namespace {
+
+struct Size {
+    unsigned width, height;
+};
+constexpr Size CommonSizes[] = {{320, 240},  {352, 288},  {640, 360},   {640, 480},   {800, 600},   {960, 540},
+                                {1024, 768}, {1280, 720}, {1280, 960},  {1280, 1024}, {1600, 900},  {1600, 1200},
+                                {1920, 1080}};
+
+// Single-channel formats: a node offering only these is an infrared or depth sensor.
+constexpr __u32 MonochromeFormats[] = {V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_Y4,    V4L2_PIX_FMT_Y6,  V4L2_PIX_FMT_Y10,
+                                       V4L2_PIX_FMT_Y12,  V4L2_PIX_FMT_Y14,   V4L2_PIX_FMT_Y16, V4L2_PIX_FMT_Y10BPACK,
+                                       V4L2_PIX_FMT_Y8I,  V4L2_PIX_FMT_Y12I,  V4L2_PIX_FMT_Z16, V4L2_PIX_FMT_INZI,
+                                       V4L2_PIX_FMT_Y16_BE, V4L2_PIX_FMT_CNF4};
+
+bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step)
+{
+    return value >= minimum && value <= maximum && (step <= 1 || (value - minimum) % step == 0);
+}
+
+// The fastest interval the device offers for a size; DefaultInterval when it lists none.
+LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned width, unsigned height)
+{
+    v4l2_frmivalenum ival{};
+    ival.pixel_format = V4L2_PIX_FMT_BGR24;
+    ival.width = width;
+    ival.height = height;
+    if (retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) < 0)
+        return DefaultInterval;
+    if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE)
+        return intervalOf(ival.stepwise.min.numerator, ival.stepwise.min.denominator);
+    LONGLONG fastest = intervalOf(ival.discrete.numerator, ival.discrete.denominator);
+    while (++ival.index, retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0)
+        fastest = std::min(fastest, intervalOf(ival.discrete.numerator, ival.discrete.denominator));
+    return fastest;
+}
+
+}  // namespace
+
+LONGLONG intervalOf(unsigned numerator, unsigned denominator)
+{
+    if (numerator == 0 || denominator == 0)
+        return DefaultInterval;
+    return static_cast<LONGLONG>(numerator) * 10000000 / denominator;
+}
+
+bool offersColour(V4L2Device& device, int fd)
+{
+    bool bgr = false, colourSource = false;
+    v4l2_fmtdesc desc{};
+    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
+        bgr = bgr || desc.pixelformat == V4L2_PIX_FMT_BGR24;
+        // libv4l2 marks the formats it makes by conversion.
+        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) && !std::ranges::count(MonochromeFormats, desc.pixelformat))
+            colourSource = true;
+    }
+    return bgr && colourSource;
+}
+
+bool offersNatively(V4L2Device& device, int fd, unsigned pixelformat)
+{
+    v4l2_fmtdesc desc{};
+    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
+        if (desc.pixelformat == pixelformat && !(desc.flags & V4L2_FMT_FLAG_EMULATED))
+            return true;
+    }
+    return false;
+}
+
+std::vector<CaptureFormat> enumerateFormats(V4L2Device& device, int fd, const CaptureFormat& current)
+{
+    std::vector<CaptureFormat> formats;
+    auto add = [&](unsigned width, unsigned height) {
+        const bool listed = std::ranges::any_of(formats, [&](const CaptureFormat& f) {
+            return f.width == static_cast<LONG>(width) && f.height == static_cast<LONG>(height);
+        });
+        if (!listed)
+            formats.push_back({static_cast<LONG>(width), static_cast<LONG>(height),
+                               fastestInterval(device, fd, width, height)});
+    };
+    v4l2_frmsizeenum size{};
+    size.pixel_format = V4L2_PIX_FMT_BGR24;
+    for (; retryIoctl(device, fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+            add(size.discrete.width, size.discrete.height);
+            continue;
+        }
+        // A range is one entry, the last.
+        const v4l2_frmsize_stepwise& s = size.stepwise;
+        for (const Size& common : CommonSizes) {
+            if (onStep(common.width, s.min_width, s.max_width, s.step_width) &&
+                onStep(common.height, s.min_height, s.max_height, s.step_height))
+                add(common.width, common.height);
+        }
+        if (current.width > 0 && current.height > 0)
+            add(static_cast<unsigned>(current.width), static_cast<unsigned>(current.height));
+        break;
+    }
+    if (formats.empty() && current.width > 0 && current.height > 0)
+        add(static_cast<unsigned>(current.width), static_cast<unsigned>(current.height));
+    return formats;
+}
+
+}  // namespace v4l2

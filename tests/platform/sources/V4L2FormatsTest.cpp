@@ -1,0 +1,157 @@
+// What a V4L2 camera offers and which nodes are listed, against scripted devices: sizes and
+// their fastest rates, the rate the device settles on, start failures that name their cause,
+// and cameras told apart by bus.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "FakeV4L2Device.h"
+#include "dshow/sources/V4L2Camera.h"
+
+namespace {
+
+struct Size {
+    LONG width, height;
+    bool operator==(const Size&) const = default;
+};
+
+std::vector<Size> sizesOf(const V4L2Camera& camera)
+{
+    std::vector<Size> sizes;
+    for (const CaptureFormat& f : camera.formats())
+        sizes.push_back({f.width, f.height});
+    return sizes;
+}
+
+std::ostream& operator<<(std::ostream& out, const Size& s)
+{
+    return out << s.width << "x" << s.height;
+}
+
+v4l2_frmsizeenum range(__u32 type, __u32 minW, __u32 maxW, __u32 stepW, __u32 minH, __u32 maxH, __u32 stepH)
+{
+    v4l2_frmsizeenum s{};
+    s.type = type;
+    s.stepwise = {minW, maxW, stepW, minH, maxH, stepH};
+    return s;
+}
+
+std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& device, FakeNode node)
+{
+    device->add("/dev/video0", std::move(node));
+    return V4L2Camera::open("/dev/video0", device);
+}
+
+TEST(V4L2Formats, DiscreteSizesEachOfferTheirFastestInterval)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    auto camera = openNode(device, uvcWebcam());
+    ASSERT_NE(camera, nullptr);
+    const std::vector<CaptureFormat> formats = camera->formats();
+    ASSERT_EQ(formats.size(), 3u);
+    for (const CaptureFormat& f : formats)
+        EXPECT_EQ(f.frameInterval, 333333) << f.width << "x" << f.height;
+    EXPECT_EQ(camera->currentFormat().width, 640);
+}
+
+TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps)
+{
+    struct Case {
+        const char* what;
+        v4l2_frmsizeenum range;
+        std::vector<Size> expected;
+    };
+    const Case cases[] = {
+        {"continuous", range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
+         {{320, 240}, {352, 288}, {640, 360}, {640, 480}, {800, 600}, {960, 540}, {1024, 768}, {1280, 720},
+          {1280, 960}, {1280, 1024}, {1600, 900}, {1920, 1080}, {700, 500}}},
+        {"steps of 64 x 60 up to 1280 x 720", range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
+         {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {700, 500}}},
+    };
+    for (const Case& c : cases) {
+        auto device = std::make_shared<FakeV4L2Device>();
+        FakeNode node = uvcWebcam();
+        node.sizes = {c.range};
+        node.pix.width = 700;  // the current size is offered too
+        node.pix.height = 500;
+        auto camera = openNode(device, node);
+        ASSERT_NE(camera, nullptr) << c.what;
+        EXPECT_EQ(sizesOf(*camera), c.expected) << c.what;
+        EXPECT_EQ(camera->currentFormat().width, 700) << c.what;
+    }
+}
+
+TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    FakeNode node = uvcWebcam();
+    node.acceptedInterval = v4l2_fract{1, 15};  // e.g. too little bandwidth for 30
+    auto camera = openNode(device, node);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->setFormat({1280, 720, 333333}));
+    EXPECT_EQ(camera->currentFormat().frameInterval, 666666);
+    EXPECT_EQ(camera->currentFormat().width, 1280);
+}
+
+TEST(V4L2Formats, StartFailuresKeepTheirCause)
+{
+    struct Case {
+        unsigned long request;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {VIDIOC_S_FMT, EBUSY, "another program"},
+        {VIDIOC_REQBUFS, EBUSY, "another program"},
+        {VIDIOC_STREAMON, ENOSPC, "USB bandwidth"},
+    };
+    for (const Case& c : cases) {
+        auto device = std::make_shared<FakeV4L2Device>();
+        auto camera = openNode(device, uvcWebcam());
+        ASSERT_NE(camera, nullptr);
+        device->failNext(c.request, c.error);
+        const HRESULT hr = camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {});
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_EQ(captureErrno(hr), c.error) << std::hex << hr;
+        EXPECT_NE(captureErrorText(hr).find(c.text), std::string::npos) << captureErrorText(hr);
+        // Nothing of the failed start is left behind: a second start works.
+        EXPECT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+        camera->stop();
+        EXPECT_EQ(device->requestedBuffers(), 0u);
+    }
+}
+
+TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    device->add("/dev/video0", uvcWebcam("HD Webcam", "usb-0000:00:14.0-1"));
+    FakeNode metadata = uvcWebcam("HD Webcam", "usb-0000:00:14.0-1");
+    metadata.cap.device_caps = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
+    device->add("/dev/video1", metadata);
+    device->add("/dev/video2", uvcWebcam("HD Webcam", "usb-0000:00:14.0-2"));
+    FakeNode infrared = uvcWebcam("IR Camera", "usb-0000:00:14.0-3");
+    infrared.formats = {fakeFormat(V4L2_PIX_FMT_GREY), fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
+    device->add("/dev/video4", infrared);
+    device->add("/dev/video6", uvcWebcam("Other Camera", "usb-0000:00:14.0-4"));
+    FakeNode locked = uvcWebcam();
+    locked.openError = EACCES;
+    device->add("/dev/video8", locked);
+
+    std::ostringstream problems;
+    const auto cameras = V4L2Camera::openAll(
+        {"/dev/video0", "/dev/video1", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8", "/dev/video9"},
+        device, problems);
+    std::vector<std::string> names;
+    for (const auto& camera : cameras)
+        names.push_back(camera->friendlyName());
+    EXPECT_EQ(names, (std::vector<std::string>{"HD Webcam (usb-0000:00:14.0-1)", "HD Webcam (usb-0000:00:14.0-2)",
+                                               "Other Camera"}));
+    // Only the node that exists but cannot be opened is reported, with the reason.
+    EXPECT_NE(problems.str().find("/dev/video8"), std::string::npos) << problems.str();
+    EXPECT_NE(problems.str().find(std::strerror(EACCES)), std::string::npos) << problems.str();
+    EXPECT_EQ(problems.str().find("/dev/video9"), std::string::npos) << problems.str();
+    EXPECT_EQ(problems.str().find("/dev/video1"), std::string::npos) << problems.str();
+    EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// Motion-JPEG frames as a UVC webcam sends them, made from B,G,R pictures, for the scripted
+// device's streams and the decode benchmark.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "kernel/WinTypes.h"
+
+// A baseline JPEG (4:2:2, quality 85) of a top-down B,G,R picture whose rows are stride
+// bytes apart.
+std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stride);
