@@ -14,7 +14,8 @@ namespace {
 const char CompactCss[] = R"css(
 entry { min-height: 0; min-width: 0; padding: 0 3px; margin: 0; }
 button { min-height: 0; min-width: 0; padding: 0 2px; margin: 0; }
-button.flat { border: 1px solid #8a8a8a; border-radius: 0; background: #e6e6e6; box-shadow: none; }
+button.flat, button.flat:hover, button.flat:active { border-style: solid; border-width: 1px; border-color: #8a8a8a;
+  border-radius: 0; background-image: none; background-color: #e6e6e6; box-shadow: none; }
 combobox button.combo { min-height: 0; padding: 0 3px; }
 combobox box, combobox cellview { min-height: 0; }
 combobox arrow { min-height: 10px; min-width: 10px; }

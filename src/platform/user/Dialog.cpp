@@ -338,6 +338,7 @@ void destroyWindow(Window& w) {
     if (w.kind() == Kind::Dialog) {
         auto& d = static_cast<DialogWindow&>(w);
         unmapNative(d.m_client);
+        forgetSystemMenu(d);
         if (d.m_frame) {
             d.m_frame->Hide();
             d.m_frame->Destroy();

@@ -60,7 +60,7 @@ void PushLikeView::onPaint(wxPaintEvent&) {
         r.Deflate(2);
     }
     const bool down = m_tracking || m_pressed();
-    int flags = down ? wxCONTROL_PRESSED : 0;
+    int flags = down ? int(wxCONTROL_PRESSED) : 0;
     if (!IsEnabled())
         flags |= wxCONTROL_DISABLED;
     if (HasFocus())

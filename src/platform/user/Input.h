@@ -15,6 +15,8 @@ void mouseInput(HWND dlg, UINT msg, int x, int y, UINT keys);
 bool dialogKey(DialogWindow& dlg, HWND focus, UINT vk, bool shift, bool alt);
 // Opens the system menu as a popup at client point (x, y) of dlg.
 void openSystemMenu(HWND dlg, int x, int y);
+// The window's system menu goes with it.
+void forgetSystemMenu(DialogWindow& dlg);
 // The default handling of WM_SYSCOMMAND.
 void systemCommand(DialogWindow& dlg, UINT command);
 // Chooses a system-menu item (WM_SYSCOMMAND); FALSE when the menu has no such enabled item.

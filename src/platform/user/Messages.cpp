@@ -29,8 +29,6 @@ void scrollParent(Window& control, UINT msg, UINT code, int pos) {
         SendMessageA(d->m_handle, msg, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(control.m_handle));
 }
 
-namespace {
-
 int copyText(const std::string& text, LPSTR buf, int size) {
     if (!buf || size <= 0)
         return 0;
@@ -39,8 +37,6 @@ int copyText(const std::string& text, LPSTR buf, int size) {
     buf[n] = '\0';
     return n;
 }
-
-}  // namespace
 
 LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {

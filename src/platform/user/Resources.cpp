@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Dialog.h"
+#include "Window.h"
 #include "ResourceImages.h"
 #include "gdi/SoftwareDc.h"
 #include "user/UserDriver.h"
@@ -133,10 +134,7 @@ int LoadStringA(HINSTANCE, UINT id, LPSTR buf, int size) {
         buf[0] = '\0';
         return 0;
     }
-    const int n = std::min<int>(int(it->second.size()), size - 1);
-    std::memcpy(buf, it->second.data(), size_t(n));
-    buf[n] = '\0';
-    return n;
+    return copyText(it->second, buf, size);
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {

@@ -67,6 +67,12 @@ Menu* systemMenu(DialogWindow& d) {
 
 }  // namespace
 
+void forgetSystemMenu(DialogWindow& d) {
+    if (d.m_systemMenu)
+        g_menus.erase(reinterpret_cast<uintptr_t>(d.m_systemMenu));
+    d.m_systemMenu = nullptr;
+}
+
 void openSystemMenu(HWND dlg, int x, int y) {
     DialogWindow* d = findDialog(dlg);
     Menu* m = d ? systemMenu(*d) : nullptr;
@@ -188,10 +194,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
         return 0;
     if (!buf || size <= 0)
         return int(found->text.size());
-    const int n = std::min<int>(int(found->text.size()), size - 1);
-    std::memcpy(buf, found->text.data(), size_t(n));
-    buf[n] = '\0';
-    return n;
+    return copyText(found->text, buf, size);
 }
 
 void userChooseSystemMenuItem(HWND wnd, UINT id) { chooseSystemMenuItem(wnd, id); }

@@ -3,6 +3,7 @@
 // within its range and writes the buddy's text with UDS_SETBUDDYINT.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Controls.h"
 #include "Dialog.h"
@@ -155,11 +156,16 @@ private:
             return;
         char text[32];
         std::snprintf(text, sizeof text, "%d", m_pos);
-        std::string s = text;
-        if (!(m_style & UDS_NOTHOUSANDS)) {
-            const size_t first = s[0] == '-' ? 1 : 0;
-            for (int i = int(s.size()) - 3; i > int(first); i -= 3)
-                s.insert(size_t(i), ",");
+        std::string s;
+        // Without UDS_NOTHOUSANDS the digits come in groups of three.
+        const char* digits = text[0] == '-' ? text + 1 : text;
+        const size_t count = std::strlen(digits);
+        if (digits != text)
+            s += '-';
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0 && (count - i) % 3 == 0 && !(m_style & UDS_NOTHOUSANDS))
+                s += ',';
+            s += digits[i];
         }
         SetWindowTextA(m_buddy, s.c_str());  // the buddy then sends EN_CHANGE
     }

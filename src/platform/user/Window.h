@@ -80,6 +80,10 @@ void notifyParent(Window& control, UINT code);
 // Sends WM_HSCROLL / WM_VSCROLL (code, pos) with the control's handle to its parent.
 void scrollParent(Window& control, UINT msg, UINT code, int pos);
 
+// Copies text into buf of size bytes, cut to size - 1 and terminated; returns the bytes
+// copied (0 for no buffer).
+int copyText(const std::string& text, LPSTR buf, int size);
+
 // Dialog units of dlg's font to pixels.
 int dialogUnitsX(const DialogWindow& dlg, int du);
 int dialogUnitsY(const DialogWindow& dlg, int du);

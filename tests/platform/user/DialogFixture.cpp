@@ -62,7 +62,7 @@ std::vector<Message> WindowTest::messagesOf(UINT msg) const {
 
 DialogItemTemplate item(int id, const char* cls, const char* text, short x, short y, short cx, short cy, DWORD style,
                         DWORD exStyle, int imageId) {
-    return {id, cls, text, x, y, cx, cy, style | WS_VISIBLE, exStyle, imageId};
+    return {id, cls, text, x, y, cx, cy, DWORD(style | WS_VISIBLE), exStyle, imageId};
 }
 
 uint32_t surfacePixel(HWND dlg, int x, int y) {
