@@ -157,6 +157,7 @@ protected:                                              \
 // ---- Command targets and the application --------------------------------------------------
 
 class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     // Finds a handler for a command or notification in the message maps, base maps after
     // the class's own, and calls it. TRUE when one was found.
@@ -171,6 +172,8 @@ protected:
 #define AFX_RESTART_MANAGER_SUPPORT_RESTART 0x01
 
 #define ID_HELP 0xE146
+// String resource with the application's title; when registered it names the application.
+#define AFX_IDS_APP_TITLE 0xE000
 
 // The application: one instance, a static object of the program. The library's entry point
 // (main in the mfc_main target) starts the window manager, calls InitInstance, and when it
@@ -188,7 +191,10 @@ public:
     void SetRegistryKey(const char* key);  // stored only; nothing is written anywhere
     void OnHelp();
 
-    const char* m_pszAppName;  // the executable's name without extension when not given
+    // The name given to the constructor; without one, string resource AFX_IDS_APP_TITLE
+    // when registered (looked up again by AfxGetApp and whenever the library captions a
+    // message with it), else the executable's name without extension.
+    const char* m_pszAppName;
     const char* m_pszRegistryKey = nullptr;
     HINSTANCE m_hInstance = nullptr;
     CWnd* m_pMainWnd = nullptr;
@@ -215,6 +221,7 @@ class CMenu;
 class CDataExchange;
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
 public:
     CWnd() = default;
     ~CWnd() override;
