@@ -49,12 +49,13 @@ inline RECT ItemRect(HWND dlg, int id)
     return placement.rcNormalPosition;
 }
 
-// Dialog units x, y, cx, cy of dlg in client pixels, as the dialog manager maps them.
+// Dialog units x, y, cx, cy of dlg in client pixels: the dialog manager maps the position
+// and the size each on its own.
 inline RECT DialogUnits(HWND dlg, int x, int y, int cx, int cy)
 {
-    RECT r = {x, y, x + cx, y + cy};
+    RECT r = {x, y, cx, cy};
     MapDialogRect(dlg, &r);
-    return r;
+    return {r.left, r.top, r.left + r.right, r.top + r.bottom};
 }
 
 inline void Click(HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); }

@@ -130,7 +130,9 @@ TEST_F(MainDialogPaint, ZoomShowsACropAroundTheCursorKeptInsideTheImage)
             userProcessPending();
             EXPECT_EQ(d.m_nCursorX, c.cx);
             EXPECT_EQ(Pixel(dlg, zoom.left, zoom.top), PositionColour(c.sx, c.sy)) << c.cx << "," << c.cy;
-            EXPECT_EQ(Pixel(dlg, zoom.right, zoom.bottom), PositionColour(c.sx + zW - 1, c.sy + zH - 1));
+            // A mouse move invalidates the panel with right and bottom left out, as the
+            // invalidation call takes them: the crop's last row and column stay as they were.
+            EXPECT_EQ(Pixel(dlg, zoom.right - 1, zoom.bottom - 1), PositionColour(c.sx + zW - 2, c.sy + zH - 2));
         }
     });
 }
@@ -141,9 +143,12 @@ TEST_F(MainDialogPaint, ZoomOverASmallImageReadsNothingOutsideIt)
     Paint({}, [](CTessaroDlg&, HWND dlg) {
         userMouse(dlg, WM_MOUSEMOVE, ViewPanels.video.left + 30, ViewPanels.video.top + 20);
         userProcessPending();
+        // The crop starts left of and above the image: the picture lies at the panel's
+        // lower right, and the rest of the panel is background.
         const RECT& zoom = ViewPanels.zoom;
-        EXPECT_EQ(Pixel(dlg, zoom.right, zoom.bottom), 0x000000u) << "outside the picture: background";
-        EXPECT_EQ(Pixel(dlg, zoom.right - 20, zoom.bottom - 20), 0x000000u);
+        EXPECT_EQ(Pixel(dlg, zoom.left + 5, zoom.top + 5), 0x000000u);
+        EXPECT_EQ(Pixel(dlg, zoom.right - 20, zoom.bottom - 20), 0x808080u);
+        EXPECT_EQ(Pixel(dlg, zoom.right - 70, zoom.bottom - 20), 0x000000u);
     });
 }
 

@@ -36,10 +36,28 @@ start() {
 
 # window TITLE-REGEX: waits (20 s at most) for a visible window and prints its id.
 window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-    [[ -n "$id" ]] || fail "no window named '$1'"
-    echo "$id"
+    # Titles are matched here, not by xdotool: it compares the legacy name property, which
+    # does not hold Japanese titles as UTF-8.
+    local id w
+    for _ in $(seq 200); do
+        for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no window named '$1'"
+}
+
+# has_window TITLE-REGEX: whether a visible window has that title now.
+has_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1" && return 0
+    done
+    return 1
 }
 
 # press WINDOW KEY: gives the window the keyboard focus and presses the key.
@@ -81,7 +99,7 @@ one-camera)
     printf '[SYSTEM]\r\nDeviceNo=3\r\n' >"$ini"
     start main TESSARO_SIM_CAMERAS=1
     id=$(window '^フォーカス調整 \[640 x 480\]')
-    if xdotool search --onlyvisible --name '^デバイス選択$' >/dev/null 2>&1; then fail "selection dialog shown"; fi
+    if has_window '^デバイス選択$'; then fail "selection dialog shown"; fi
     sleep 0.5
     shot "$id" main
     press "$id" Escape
@@ -111,7 +129,7 @@ second-instance)
     finished "$pid"
     expect_stderr second "Tessaro already started."
     kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended"
-    xdotool search --onlyvisible --name '^フォーカス調整 ' >/dev/null || fail "the first instance's window is gone"
+    has_window '^フォーカス調整 ' || fail "the first instance's window is gone"
     press "$main_id" Escape
     finished "$first_pid"
     [[ $status -eq 0 ]] || fail "first instance exit status $status"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End-to-end run of the built program with the simulated camera: a click starts the graph,
+# it runs, an image is saved through the save dialog, the mouse moves over the picture and a
+# click freezes the zoom, and the program closes with its settings written.
+#   live.sh TESSARO_EXE ARTIFACT_DIR
+set -euo pipefail
+exe=$1
+artifacts=$2
+mkdir -p "$artifacts"
+root=$(mktemp -d)
+pid=""
+cleanup() {
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/bin" "$root/work" "$root/run" "$root/saved"
+chmod 700 "$root/run"
+cp "$exe" "$root/bin/tessaro"
+
+fail() { echo "FAIL (live): $*" >&2; exit 1; }
+
+window() {
+    # Titles are matched here, not by xdotool: it compares the legacy name property, which
+    # does not hold Japanese titles as UTF-8.
+    local id w
+    for _ in $(seq 200); do
+        for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no window named '$1'"
+}
+
+(cd "$root/work" && exec env XDG_RUNTIME_DIR="$root/run" TESSARO_SIM_CAMERAS=1 "$root/bin/tessaro" \
+    >/dev/null 2>"$root/err") &
+pid=$!
+main=$(window '^フォーカス調整 \[640 x 480\]')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+wx=$X
+wy=$Y
+# Dialog units to screen pixels (7 x 12 pixel base units).
+at() { echo $((wx + ($1 * 7 + 2) / 4)) $((wy + ($2 * 12 + 4) / 8)); }
+
+click() {
+    xdotool mousemove $(at "$1" "$2")
+    sleep 0.2
+    xdotool click 1
+}
+
+click 44 361          # 調整開始
+sleep 3
+click 548 350         # 画像保存
+save=$(window 'Save|保存')
+sleep 1
+import -window root "$artifacts/live-save-dialog.png" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$root/saved/frame.png"
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do [[ -s "$root/saved/frame.png" ]] && break; sleep 0.1; done
+[[ -s "$root/saved/frame.png" ]] || fail "no image saved"
+identify "$root/saved/frame.png" | grep -q ' 640x480 ' || fail "saved image is not 640x480: $(identify "$root/saved/frame.png")"
+
+xdotool mousemove $(at 150 120)
+sleep 0.5
+xdotool click 1       # freeze the zoom
+sleep 1.5
+import -window root "$artifacts/live-running.png" 2>/dev/null || true
+xdotool windowfocus "$main" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+wait "$pid" || fail "exit status $?"
+pid=""
+grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
+echo "ok (live)"
