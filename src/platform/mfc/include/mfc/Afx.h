@@ -116,6 +116,7 @@ protected:                                              \
     {                                                                                   \
         typedef theClass ThisClass;                                                     \
         typedef baseClass TheBaseClass;                                                 \
+        static_assert(sizeof(ThisClass) > 0, "message map of a complete class");         \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                               \
             {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0}};                                     \
