@@ -309,8 +309,9 @@ protected:
 };
 
 // Shows the property pages cPages of pPageClsID for the objects given, modally, and returns
-// when the operator closes the frame (OK or Cancel). Implemented by the dialog layer; without
-// it the call returns E_NOTIMPL.
+// when the operator closes the frame: S_OK for OK and Cancel alike. E_INVALIDARG for missing
+// objects or pages, E_FAIL when no page could be created (nothing is shown). Implemented by
+// the window manager (platform_user); user-interface thread.
 HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption,
                                ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages,
                                LPCLSID pPageClsID, LCID lcid, DWORD dwReserved,

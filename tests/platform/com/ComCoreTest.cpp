@@ -244,8 +244,3 @@ TEST(ComMemory, TaskMemoryRoundTrips) {
     CoTaskMemFree(p);
     CoTaskMemFree(nullptr);
 }
-
-TEST(ComPropertyFrame, DefaultsToNotImplemented) {
-    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr),
-              E_NOTIMPL);
-}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "kernel/WinTypes.h"
 
@@ -55,3 +57,77 @@ void userHookNextMessageBox(MessageBoxHook answer);
 // drive dialogs that the code under test runs modally. NULL removes it.
 using ModalDialogHook = std::function<void(HWND dlg)>;
 void userSetModalDialogHook(ModalDialogHook hook);
+
+// ---- Stand-ins for the native common dialogs and the property frame ----------------------
+
+// What a native file dialog would have been given.
+struct FileDialogRequest {
+    BOOL open;                     // TRUE: an open dialog; FALSE: a save dialog
+    std::string title;
+    std::string filter;            // the toolkit's form: "name|pattern|name|pattern"
+    std::string initialFolder;
+    std::string initialName;
+    std::string defaultExtension;  // without the dot; empty for none
+    DWORD flags;                   // OFN_*
+};
+// Stands in for every native file dialog until removed (NULL): answer returns IDOK with *path
+// set to the chosen file, or IDCANCEL. The dialog's own steps then run as after the native
+// dialog (default extension, overwrite question, current directory); after "No" to the
+// overwrite question answer is asked again. Implemented by the dialog class library.
+using FileDialogHook = std::function<int(const FileDialogRequest& request, std::string* path)>;
+void userSetFileDialogHook(FileDialogHook answer);
+
+// What a native colour dialog would have been given.
+struct ColorDialogRequest {
+    COLORREF initial;        // 0x00BBGGRR; preselected only with CC_RGBINIT
+    DWORD flags;             // CC_*
+    COLORREF* customColors;  // the sixteen custom colours; answer may change them
+};
+// Stands in for every native colour dialog until removed (NULL): answer returns IDOK with
+// *chosen set, or IDCANCEL. Implemented by the dialog class library.
+using ColorDialogHook = std::function<int(const ColorDialogRequest& request, COLORREF* chosen)>;
+void userSetColorDialogHook(ColorDialogHook answer);
+
+// One control of a property page as the frame shows it.
+struct PropertyFrameControl {
+    DWORD kind;                        // PAGE_CONTROL_SLIDER, _CHECK or _CHOICE
+    std::string name;
+    LONG value;                        // the position, check state or choice shown
+    std::string valueText;             // the number beside a slider, a choice's text
+    BOOL enabled;                      // FALSE for a greyed control
+    std::vector<std::string> choices;  // a drop-down's texts
+};
+
+// The open property frame, driven as the operator would; pages and controls count from 0.
+// User-interface thread, from within the hook only.
+class PropertyFrameDriver {
+public:
+    virtual std::string caption() const = 0;
+    virtual POINT position() const = 0;  // the frame's top-left in screen coordinates
+    virtual int pageCount() const = 0;
+    virtual std::string pageTitle(int page) const = 0;
+    virtual int currentPage() const = 0;
+    virtual void selectPage(int page) = 0;  // clicks the page's tab
+    virtual int controlCount(int page) const = 0;
+    virtual PropertyFrameControl control(int page, int index) const = 0;
+    // Moves a slider to value, checks (1) or clears (0) a check box, or picks choice value;
+    // the change is handled as the real control's. Nothing happens for a greyed control.
+    virtual void setControl(int page, int index, LONG value) = 0;
+    virtual void pressDefault(int page) = 0;  // the page's default-values button
+    virtual BOOL applyEnabled() const = 0;
+    virtual void pressApply() = 0;
+    virtual void pressOk() = 0;
+    virtual void pressCancel() = 0;
+    virtual void pressCloseBox() = 0;
+    virtual BOOL isOpen() const = 0;  // FALSE once OK, Cancel or the close box ended it
+    // Writes what the screen shows of the frame as PNG.
+    virtual BOOL savePng(const char* path) const = 0;
+
+protected:
+    ~PropertyFrameDriver() = default;
+};
+// Called inside the property frame's modal loop once the frame is shown. A frame still open
+// when it returns is closed as by Cancel, so that no test can leave it waiting. NULL
+// removes it.
+using PropertyFrameHook = std::function<void(PropertyFrameDriver& frame)>;
+void userSetPropertyFrameHook(PropertyFrameHook hook);

@@ -1,0 +1,131 @@
+// The property frame behind OleCreatePropertyFrame: a modal toolkit dialog with one tab per
+// page model, each page showing the model's controls, and OK, Cancel and Apply.
+// User-interface thread only.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+#include <string>
+#include <vector>
+
+#include "com/ComObject.h"
+#include "user/UserDriver.h"
+
+class wxButton;
+class wxNotebook;
+class wxSizer;
+class wxStaticText;
+
+namespace tessaro::user {
+
+class PropertyFrameWindow;
+
+// What a change does to the device: an image-quality page applies each change at once, so the
+// live picture follows the slider; a page of drop-down lists only (the stream format, which
+// the device takes only while stopped) applies on Apply or OK.
+enum class ApplyMode { Live, OnApply };
+
+// One tab: the controls of one page model. Reads every control back from the model after
+// each apply, so values and enabled states never go stale.
+class PropertyPagePanel final : public wxPanel {
+public:
+    PropertyPagePanel(wxWindow* parent, PropertyFrameWindow& frame,
+                      com::ComPtr<IPropertyPageModel> model, std::string title);
+
+    const std::string& title() const { return m_title; }
+    int controlCount() const { return static_cast<int>(m_rows.size()); }
+    PropertyFrameControl shown(int index) const;
+
+    // The operator's change of control index to value, as the real control reports it.
+    void change(int index, LONG value);
+    // Every control to its default value (the page's default-values button).
+    void restoreDefaults();
+    BOOL dirty() const;
+    // Applies the pending values, if any: the model's result.
+    HRESULT apply();
+    // Reads every control from the model and moves the native controls without events.
+    void reload();
+    // Moves the native control as the operator would and handles the change.
+    void operate(int index, LONG value);
+    void pressDefault();
+    // Lets the model drop the objects it edits.
+    void release();
+
+private:
+    struct Row {
+        PAGE_CONTROL control{};  // as last read from the model
+        wxWindow* widget = nullptr;
+        wxStaticText* valueText = nullptr;  // sliders only
+        std::vector<std::string> choices;
+    };
+
+    void build();
+    void addRow(wxSizer* grid, ULONG index);
+    // After values were recorded: a live page applies them now; the controls show the result.
+    void settle();
+    void show(Row& row);
+    LONG snapped(const PAGE_CONTROL& c, LONG value) const;
+
+    PropertyFrameWindow& m_frame;
+    com::ComPtr<IPropertyPageModel> m_model;
+    std::string m_title;
+    ApplyMode m_mode = ApplyMode::OnApply;
+    std::vector<Row> m_rows;
+    wxButton* m_defaults = nullptr;
+};
+
+class PropertyFrameWindow final : public wxDialog {
+public:
+    struct Page {
+        com::ComPtr<IPropertyPageModel> model;
+        std::string title;
+    };
+    PropertyFrameWindow(wxWindow* owner, HWND ownerHandle, const std::string& caption,
+                        std::vector<Page> pages);
+
+    // Shows the frame modally at position (screen coordinates) until OK, Cancel or the close
+    // box; runs hook (when set) inside the modal loop. The models let go of their objects.
+    void run(wxPoint position, const PropertyFrameHook& hook);
+
+    // Called by the pages: a pending value appeared or went.
+    void dirtinessChanged();
+    // Shows every page's values again after an apply: one control can change another's.
+    void reloadPages();
+    // Shows a page's refused apply in a message box.
+    void reportRefusal(const PropertyPagePanel& page, HRESULT hr);
+
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    PropertyPagePanel& page(int index) const { return *m_pages.at(static_cast<size_t>(index)); }
+    wxNotebook& notebook() const { return *m_notebook; }
+    wxButton& applyButton() const { return *m_apply; }
+    void pressApply();
+    void pressOk();
+    void pressCancel();
+    void pressCloseBox();
+
+private:
+    // Applies every dirty page; false when one refused (reported; the rest are still applied).
+    bool applyAll();
+    void okPressed();
+    void end(int result);
+
+    HWND m_ownerHandle;
+    wxNotebook* m_notebook = nullptr;
+    wxButton* m_ok = nullptr;
+    wxButton* m_cancel = nullptr;
+    wxButton* m_apply = nullptr;
+    std::vector<PropertyPagePanel*> m_pages;  // owned by the notebook
+};
+
+// Sends what a native control sends when the operator changes it (value: the event's integer).
+void sendControlEvent(wxWindow& widget, wxEventType type, int value);
+// Clicks the button as the operator would; nothing happens when it is greyed.
+void clickButton(wxButton& button);
+
+// "<caption> のプロパティ" for a given caption, else after the first page's title.
+std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPageTitle);
+// The operator's words for a refused apply: the page, the failure's meaning and its code.
+std::string refusalText(const std::string& pageTitle, HRESULT hr);
+
+}  // namespace tessaro::user
