@@ -1,0 +1,18 @@
+// The wait cursor, and the owner of the common dialogs.
+#include "CommonDialogs.h"
+
+#include "NativeWindow.h"
+
+namespace tessaro::mfc {
+
+HWND commonDialogOwner(const CWnd* parent) {
+    if (parent && parent->m_hWnd)
+        return parent->m_hWnd;
+    return userDefaultOwner();
+}
+
+}  // namespace tessaro::mfc
+
+CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+
+CWaitCursor::~CWaitCursor() { SetCursor(m_previous); }
