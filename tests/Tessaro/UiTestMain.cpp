@@ -3,6 +3,7 @@
 
 #include "TessaroApp.h"
 #include "resource.h"
+#include "support/PrivateDisplay.h"
 #include "user/UserDriver.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    PrivateDisplay display;
     if (!userInitialize(argc, argv))
         return 1;
     TessaroRegisterResources();
