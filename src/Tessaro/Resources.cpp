@@ -32,14 +32,26 @@ Rgba over(Rgba dst, Rgba c)
 // The focus curve of the icon: a peak in the middle, in units of the icon's size.
 double curveY(double x) { return 0.74 - 0.46 * std::exp(-((x - 0.5) / 0.13) * ((x - 0.5) / 0.13)); }
 
+constexpr double kCurveStart = 0.14;
+constexpr double kCurveLength = 0.72;
+constexpr int kCurveSteps = 200;
+constexpr double kCurveReach = 0.075;  // no part of the curve's stroke lies farther out
+
+// Distance from (px, py) to the curve, up to kCurveReach (farther points give kCurveReach):
+// only the curve samples within reach in x can be nearer.
 double distanceToCurve(double px, double py)
 {
-    double best = 1e9;
-    for (int i = 0; i <= 200; ++i) {
-        const double x = 0.14 + 0.72 * i / 200.0;
-        best = std::min(best, std::hypot(px - x, py - curveY(x)));
+    const double step = kCurveLength / kCurveSteps;
+    const int first = std::max(0, static_cast<int>(std::floor((px - kCurveReach - kCurveStart) / step)));
+    const int last = std::min(kCurveSteps, static_cast<int>(std::ceil((px + kCurveReach - kCurveStart) / step)));
+    double best = kCurveReach * kCurveReach;
+    for (int i = first; i <= last; ++i) {
+        const double x = kCurveStart + step * i;
+        const double dx = px - x;
+        const double dy = py - curveY(x);
+        best = std::min(best, dx * dx + dy * dy);
     }
-    return best;
+    return std::sqrt(best);
 }
 
 // One sample of the icon at (x, y) in [0, 1): a lens with a dark rim and blue glass, a

@@ -88,14 +88,34 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
         !visibleRange(ay, bounds.top, bounds.bottom, src.height, y0, y1))
         return;
 
+    const uint8_t code = uint8_t(rop >> 16);
+    const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
+    // A 1:1 copy between 32-bit pixels needs no column map: each row is one masked copy.
+    if (direct && src.format == SourceFormat::Xrgb32 && ax.dstCount == ax.srcCount && !ax.mirror &&
+        ay.dstCount == ay.srcCount) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const auto* srcRow = reinterpret_cast<const uint32_t*>(src.top + ptrdiff_t(ay.source(y)) * src.stride);
+            for (const RECT& c : dst.clip) {
+                if (y < c.top || y >= c.bottom)
+                    continue;
+                const int64_t lo = std::max<int64_t>(x0, c.left), hi = std::min<int64_t>(x1, c.right);
+                if (lo >= hi)
+                    continue;
+                uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
+                const uint32_t* in = srcRow + ax.source(lo);
+                for (int64_t i = 0; i < hi - lo; ++i)
+                    out[i] = in[i] & 0xFFFFFFu;  // the unused byte reads as 0, as gathered pixels do
+            }
+        }
+        return;
+    }
+
     const int n = int(x1 - x0);
     std::vector<int64_t> columns(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
         columns[size_t(k)] = ax.source(x0 + k);
     const ColumnMap map = buildColumnMap(src, columns);
 
-    const uint8_t code = uint8_t(rop >> 16);
-    const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
     const uint32_t pattern = colorToPixel(dst.state.brush->color);
     std::vector<uint32_t> row(direct ? 0 : static_cast<size_t>(n));
     for (int64_t y = y0; y < y1; ++y) {

@@ -77,10 +77,13 @@ void drawThinLine(const Dc& dc, POINT a, POINT b, const Pen& pen) {
     const uint32_t bkPx = colorToPixel(dc.state.bkColor);
     const DashPattern* pattern = patternFor(pen.style);
     const bool drawGaps = dc.state.bkMode == OPAQUE;
+    // Lines of ordinary length round in 64 bits; only extreme coordinates need 128.
+    const bool small = dMajor < (int64_t(1) << 30);
     for (int64_t i = first; i < end; ++i) {
         // The minor offset rounds i * dMinor / dMajor to the nearest integer, halves away
         // from the start.
-        int64_t minor = int64_t((__int128(2) * i * dMinor + dMajor) / (__int128(2) * dMajor));
+        int64_t minor = small ? (2 * i * dMinor + dMajor) / (2 * dMajor)
+                              : int64_t((__int128(2) * i * dMinor + dMajor) / (__int128(2) * dMajor));
         int64_t x = xMajor ? a.x + sx * i : a.x + sx * minor;
         int64_t y = xMajor ? a.y + sy * minor : a.y + sy * i;
         if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)

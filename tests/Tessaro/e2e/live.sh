@@ -18,13 +18,17 @@ mkdir -p "$root/bin" "$root/work" "$root/run" "$root/saved"
 chmod 700 "$root/run"
 cp "$exe" "$root/bin/tessaro"
 
-fail() { echo "FAIL (live): $*" >&2; exit 1; }
+fail() {
+    echo "FAIL (live): $*" >&2
+    [[ -s "$root/err" ]] && cat "$root/err" >&2
+    exit 1
+}
 
 window() {
     # Titles are matched here, not by xdotool: it compares the legacy name property, which
     # does not hold Japanese titles as UTF-8.
-    local id w
-    for _ in $(seq 200); do
+    local id w deadline=$((SECONDS + 60))  # sanitizer builds on a busy machine start slowly
+    while ((SECONDS < deadline)); do
         for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
             if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
                 echo "$w"
@@ -61,7 +65,8 @@ import -window root "$artifacts/live-save-dialog.png" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$root/saved/frame.png"
 xdotool key --clearmodifiers Return
-for _ in $(seq 100); do [[ -s "$root/saved/frame.png" ]] && break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do [[ -s "$root/saved/frame.png" ]] && break; sleep 0.1; done
 [[ -s "$root/saved/frame.png" ]] || fail "no image saved"
 identify "$root/saved/frame.png" | grep -q ' 640x480 ' || fail "saved image is not 640x480: $(identify "$root/saved/frame.png")"
 
@@ -72,7 +77,8 @@ sleep 1.5
 import -window root "$artifacts/live-running.png" 2>/dev/null || true
 xdotool windowfocus "$main" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end"
 wait "$pid" || fail "exit status $?"
 pid=""

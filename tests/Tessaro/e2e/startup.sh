@@ -24,7 +24,13 @@ export XDG_RUNTIME_DIR="$root/run"
 ini="$root/bin/Tessaro.ini"
 fcs="$root/work/RovFcs.ini"
 
-fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    for f in "$root"/*.err; do
+        [[ -s "$f" ]] && { echo "--- $(basename "$f"):" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
 
 # start NAME [ENV...]: runs the program in the background; its pid in $pid.
 start() {
@@ -38,8 +44,8 @@ start() {
 window() {
     # Titles are matched here, not by xdotool: it compares the legacy name property, which
     # does not hold Japanese titles as UTF-8.
-    local id w
-    for _ in $(seq 200); do
+    local id w deadline=$((SECONDS + 60))  # sanitizer builds on a busy machine start slowly
+    while ((SECONDS < deadline)); do
         for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
             if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
                 echo "$w"
@@ -71,8 +77,8 @@ shot() { import -window "$1" "$artifacts/$case_name-$2.png" 2>/dev/null || true;
 
 # finished PID: waits (20 s at most) for the process to end; its status in $status.
 finished() {
-    local p=$1
-    for _ in $(seq 200); do
+    local p=$1 deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
         if ! kill -0 "$p" 2>/dev/null; then
             wait "$p" && status=0 || status=$?
             return 0
