@@ -190,15 +190,20 @@ void CTessaroDlg::PaintGraph(HDC paintDc)
     FocusHistory.Snapshot(&history);
     HPEN green = CreatePen(PS_SOLID, 1, kValueColor);
     oldPen = SelectObject(mem, green);
+    // Value i sits on column gW - n + i, the newest on gW - 1. Each run of finite values is
+    // one polyline: the same pixels as a line from each value to the next, each leaving out
+    // its end point. A sample that is not finite has no row, so no segment reaches it.
     const int n = history.count;
-    for (int i = 0; i < n - 1; ++i) {
-        const double a = history.values[i];
-        const double b = history.values[i + 1];
-        // A sample that is not finite has no row: no segment reaches it.
-        if (!std::isfinite(a) || !std::isfinite(b))
+    POINT run[FOCUS_HISTORY_SIZE];
+    int length = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && std::isfinite(history.values[i])) {
+            run[length++] = POINT{gW - n + i, GraphRow(history.values[i])};
             continue;
-        MoveToEx(mem, gW - n + i, GraphRow(a), nullptr);
-        LineTo(mem, gW - n + i + 1, GraphRow(b));
+        }
+        if (length >= 2)
+            Polyline(mem, run, length);
+        length = 0;
     }
     SelectObject(mem, oldPen);
     DeleteObject(green);

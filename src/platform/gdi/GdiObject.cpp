@@ -1,5 +1,6 @@
 #include "gdi/GdiObject.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -23,6 +24,18 @@ HandleTable& table() {
     return t;
 }
 
+// Painting looks the same context and objects up hundreds of times a frame: each thread
+// remembers its last lookup. Handles are never reused, so an entry stays right until some
+// object is unregistered, which moves the epoch on and so invalidates every entry.
+std::atomic<uint64_t> g_epoch{0};
+
+struct LastLookup {
+    uintptr_t handle = 0;
+    uint64_t epoch = 0;
+    std::weak_ptr<GdiObject> object;  // weak: a deleted object is never kept alive by it
+};
+thread_local LastLookup t_last;
+
 }  // namespace
 
 HGDIOBJ registerObject(std::shared_ptr<GdiObject> obj) {
@@ -43,16 +56,30 @@ std::shared_ptr<GdiObject> unregisterObject(HGDIOBJ handle) {
         return nullptr;
     std::shared_ptr<GdiObject> obj = std::move(it->second);
     t.objects.erase(it);
+    g_epoch.fetch_add(1, std::memory_order_release);
     return obj;
 }
 
 std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
     if (!handle)
         return nullptr;
-    HandleTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    const uintptr_t key = reinterpret_cast<uintptr_t>(handle);
+    // Read before the table: an unregistration after this read makes the entry stale.
+    const uint64_t epoch = g_epoch.load(std::memory_order_acquire);
+    if (t_last.handle == key && t_last.epoch == epoch)
+        if (std::shared_ptr<GdiObject> cached = t_last.object.lock())
+            return cached;
+    std::shared_ptr<GdiObject> found;
+    {
+        HandleTable& t = table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.objects.find(key);
+        if (it == t.objects.end())
+            return nullptr;
+        found = it->second;
+    }
+    t_last = {key, epoch, found};
+    return found;
 }
 
 std::shared_ptr<Bitmap> makeBitmap32(int width, int height) {

@@ -77,13 +77,23 @@ void drawThinLine(const Dc& dc, POINT a, POINT b, const Pen& pen) {
     const uint32_t bkPx = colorToPixel(dc.state.bkColor);
     const DashPattern* pattern = patternFor(pen.style);
     const bool drawGaps = dc.state.bkMode == OPAQUE;
-    // Lines of ordinary length round in 64 bits; only extreme coordinates need 128.
-    const bool small = dMajor < (int64_t(1) << 30);
+    // With a one-rectangle clip the bounds test above is the whole clip.
+    const bool oneRect = dc.clip.size() == 1;
+    // The minor offset rounds i * dMinor / dMajor to the nearest integer, halves away from
+    // the start: minor = (2 i dMinor + dMajor) / (2 dMajor), kept as quotient and remainder
+    // and stepped without a division (dMinor <= dMajor, so it moves by at most one).
+    const __int128 numerator = __int128(2) * first * dMinor + dMajor;
+    const __int128 denominator = __int128(2) * dMajor;
+    int64_t minor = int64_t(numerator / denominator);
+    __int128 remainder = numerator % denominator;
     for (int64_t i = first; i < end; ++i) {
-        // The minor offset rounds i * dMinor / dMajor to the nearest integer, halves away
-        // from the start.
-        int64_t minor = small ? (2 * i * dMinor + dMajor) / (2 * dMajor)
-                              : int64_t((__int128(2) * i * dMinor + dMajor) / (__int128(2) * dMajor));
+        if (i != first) {
+            remainder += 2 * dMinor;
+            if (remainder >= denominator) {
+                remainder -= denominator;
+                ++minor;
+            }
+        }
         int64_t x = xMajor ? a.x + sx * i : a.x + sx * minor;
         int64_t y = xMajor ? a.y + sy * minor : a.y + sy * i;
         if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
@@ -91,7 +101,14 @@ void drawThinLine(const Dc& dc, POINT a, POINT b, const Pen& pen) {
         bool on = !pattern || patternOn(*pattern, i);
         if (!on && !drawGaps)
             continue;
-        plotClipped(dc, int(x), int(y), on ? penPx : bkPx, dc.state.rop2);
+        if (!oneRect) {
+            plotClipped(dc, int(x), int(y), on ? penPx : bkPx, dc.state.rop2);
+        } else if (dc.state.rop2 == Rop2::CopyPen) {
+            writePixel(dc.surface, int(x), int(y), on ? penPx : bkPx);
+        } else {
+            writePixel(dc.surface, int(x), int(y),
+                       applyRop2(dc.state.rop2, readPixel(dc.surface, int(x), int(y)), on ? penPx : bkPx));
+        }
     }
 }
 

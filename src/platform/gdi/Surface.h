@@ -67,8 +67,26 @@ inline uint32_t applyRop2(Rop2 op, uint32_t dst, uint32_t pen) {
 // and destination: bit (p << 2 | s << 1 | d) of code gives the result bit.
 uint32_t applyRop3(uint8_t code, uint32_t pat, uint32_t src, uint32_t dst);
 
-uint32_t readPixel(const Surface& s, int x, int y);
-void writePixel(const Surface& s, int x, int y, uint32_t px);
+// Inline: lines and the clipped primitives call them once per pixel.
+inline uint32_t readPixel(const Surface& s, int x, int y) {
+    const uint8_t* p = s.row(y);
+    if (s.format == PixelFormat::Xrgb32)
+        return reinterpret_cast<const uint32_t*>(p)[x] & 0xFFFFFFu;
+    p += ptrdiff_t(x) * 3;
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+
+inline void writePixel(const Surface& s, int x, int y, uint32_t px) {
+    uint8_t* p = s.row(y);
+    if (s.format == PixelFormat::Xrgb32) {
+        reinterpret_cast<uint32_t*>(p)[x] = px & 0xFFFFFFu;
+        return;
+    }
+    p += ptrdiff_t(x) * 3;
+    p[0] = uint8_t(px);
+    p[1] = uint8_t(px >> 8);
+    p[2] = uint8_t(px >> 16);
+}
 // Pixels x0 .. x1-1 of row y combined with px.
 void fillSpan(const Surface& s, int y, int x0, int x1, uint32_t px, Rop2 op);
 // n pixels from src (0x00RRGGBB) into row y at x.
