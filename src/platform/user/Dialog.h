@@ -51,8 +51,10 @@ public:
     HDC m_surfaceDc = nullptr;  // owned: gdiDestroyDc in the destructor
 
     // Between BeginPaint and EndPaint: the painted area, for the copy to the screen.
-    bool m_painting = false;
-    std::vector<RECT> m_paintRects;
+    // Paints in progress: a handler may pass WM_PAINT on to the default handling while its
+    // own paint context is open, so paints nest; the outermost one shows the result.
+    int m_paintDepth = 0;
+    std::vector<RECT> m_paintRects;  // everything the paints in progress cover
 
     bool m_destroying = false;  // its controls go with its native window
     bool m_ended = false;

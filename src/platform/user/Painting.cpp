@@ -125,8 +125,10 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint) {
         return nullptr;
     PendingUpdate update;
     takeUpdate(wnd, update);
-    d->m_paintRects = update.rects;
-    d->m_painting = true;
+    if (d->m_paintDepth++ == 0)
+        d->m_paintRects = update.rects;
+    else
+        d->m_paintRects.insert(d->m_paintRects.end(), update.rects.begin(), update.rects.end());
     HDC dc = d->m_surfaceDc;
     SaveDC(dc);  // the proc gets the default state; EndPaint restores it
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
@@ -147,11 +149,12 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint) {
 
 BOOL EndPaint(HWND wnd, const PAINTSTRUCT* paint) {
     DialogWindow* d = findDialog(wnd);
-    if (!d || !d->m_painting)
+    if (!d || d->m_paintDepth == 0)
         return FALSE;
-    d->m_painting = false;
     SelectClipRgn(d->m_surfaceDc, nullptr);
     RestoreDC(d->m_surfaceDc, -1);
+    if (--d->m_paintDepth > 0)
+        return TRUE;
     showOnScreen(*d, d->m_paintRects);
     d->m_paintRects.clear();
     return TRUE;

@@ -9,10 +9,14 @@
 #include "NativeWindow.h"
 #include "user/UserDriver.h"
 
-BOOL userSaveWindowPng(HWND wnd, const char* path) {
+namespace {
+
+// What the screen shows of wnd once the toolkit has finished drawing; NULL when it is not
+// on screen. The caller unrefs the result.
+GdkPixbuf* grabWindow(HWND wnd) {
     wxWindow* w = userNativeWindow(wnd);
-    if (!w || !path || !w->IsShownOnScreen())
-        return FALSE;
+    if (!w || !w->IsShownOnScreen())
+        return nullptr;
     // Let the toolkit finish drawing: its frame clock paints a little after the events.
     for (int i = 0; i < 10; ++i) {
         userProcessPending();
@@ -21,12 +25,34 @@ BOOL userSaveWindowPng(HWND wnd, const char* path) {
     userProcessPending();
     GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(w->GetHandle()));
     if (!gdk)
+        return nullptr;
+    return gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+}
+
+}  // namespace
+
+BOOL userSaveWindowPng(HWND wnd, const char* path) {
+    if (!path)
         return FALSE;
-    const int width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, width, height);
+    GdkPixbuf* shot = grabWindow(wnd);
     if (!shot)
         return FALSE;
     const gboolean saved = gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
     g_object_unref(shot);
     return saved ? TRUE : FALSE;
+}
+
+BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb) {
+    GdkPixbuf* shot = grabWindow(wnd);
+    if (!shot || !rgb)
+        return shot ? (g_object_unref(shot), FALSE) : FALSE;
+    BOOL ok = FALSE;
+    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(shot) && y < gdk_pixbuf_get_height(shot)) {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + ptrdiff_t(y) * gdk_pixbuf_get_rowstride(shot) +
+                          ptrdiff_t(x) * gdk_pixbuf_get_n_channels(shot);
+        *rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        ok = TRUE;
+    }
+    g_object_unref(shot);
+    return ok;
 }

@@ -99,6 +99,30 @@ TEST_F(WindowTest, PaintIsClippedToTheInvalidRegionAndErasesOnlyWhenAsked) {
     EXPECT_EQ(0x00FF00u, surfacePixel(d, 20, 50));  // outside what was invalid
 }
 
+// A handler that passes WM_PAINT on to the default handling inside its own paint, as the
+// class library's base handlers do, still gets its painting onto the screen.
+TEST_F(WindowTest, APaintNestedInsideAnotherReachesTheScreen) {
+    m_handler = [&](HWND wnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_PAINT)
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &ps.rcPaint, red);
+        DeleteObject(red);
+        DefDlgProcA(wnd, WM_PAINT, 0, 0);
+        EndPaint(wnd, &ps);
+        return 0;
+    };
+    HWND d = create(panels(), 160, 80);
+    const RECT area{30, 40, 60, 70};
+    InvalidateRect(d, &area, FALSE);
+    userProcessPending();
+    uint32_t shown = 0;
+    ASSERT_TRUE(userReadScreenPixel(d, 45, 55, &shown));
+    EXPECT_EQ(Red, shown);
+}
+
 TEST_F(WindowTest, PaintLeftToTheDefaultValidates) {
     HWND d = create(panels(), 160, 80);
     clearLog();

@@ -46,6 +46,8 @@ void userTypeText(HWND edit, const char* text);
 BOOL userGetSurface(HWND dlg, const uint32_t** pixels, int* width, int* height, int* stride);
 // Writes what the screen shows of wnd (native controls included) as PNG.
 BOOL userSaveWindowPng(HWND wnd, const char* path);
+// What the screen shows at (x, y) of wnd, 0x00RRGGBB, once pending drawing is done.
+BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb);
 
 // The message box shown next: instead of showing it, calls answer with its text, caption and
 // type and returns answer's result; cleared after one use. Tests use it to see start-up
