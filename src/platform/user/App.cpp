@@ -63,6 +63,11 @@ BOOL userInitialize(int argc, char** argv) {
     }
     // Screenshots and window moves go through X11.
     setenv("GDK_BACKEND", "x11", 0);
+    // Without a session bus the accessibility bridge has nothing to reach; left on, it would
+    // launch a bus daemon of its own at every start.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus)
+        setenv("NO_AT_BRIDGE", "1", 0);
     static char name[] = "tessaro";
     static char* fallback[] = {name, nullptr};
     int wxArgc = argc > 0 && argv ? argc : 1;
