@@ -25,7 +25,7 @@ HandleTable& table() {
 }
 
 // Painting looks the same context and objects up hundreds of times a frame: each thread
-// remembers its last lookup. Handles are never reused, so an entry stays right until some
+// remembers its last few lookups. Handles are never reused, so an entry stays right until some
 // object is unregistered, which moves the epoch on and so invalidates every entry.
 std::atomic<uint64_t> g_epoch{0};
 
@@ -34,7 +34,10 @@ struct LastLookup {
     uint64_t epoch = 0;
     std::weak_ptr<GdiObject> object;  // weak: a deleted object is never kept alive by it
 };
-thread_local LastLookup t_last;
+// A few entries: drawing alternates between a context and the objects it selects.
+constexpr int RecentLookups = 4;
+thread_local LastLookup t_recent[RecentLookups];
+thread_local int t_nextRecent = 0;
 
 }  // namespace
 
@@ -66,9 +69,10 @@ std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
     const uintptr_t key = reinterpret_cast<uintptr_t>(handle);
     // Read before the table: an unregistration after this read makes the entry stale.
     const uint64_t epoch = g_epoch.load(std::memory_order_acquire);
-    if (t_last.handle == key && t_last.epoch == epoch)
-        if (std::shared_ptr<GdiObject> cached = t_last.object.lock())
-            return cached;
+    for (const LastLookup& recent : t_recent)
+        if (recent.handle == key && recent.epoch == epoch)
+            if (std::shared_ptr<GdiObject> cached = recent.object.lock())
+                return cached;
     std::shared_ptr<GdiObject> found;
     {
         HandleTable& t = table();
@@ -78,7 +82,8 @@ std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
             return nullptr;
         found = it->second;
     }
-    t_last = {key, epoch, found};
+    t_recent[t_nextRecent] = {key, epoch, found};
+    t_nextRecent = (t_nextRecent + 1) % RecentLookups;
     return found;
 }
 
