@@ -1,13 +1,17 @@
 // A virtual X server of the test process's own, so that window tests running side by side
-// never share keyboard focus or see each other's windows. Started when the process has no
-// display or TESSARO_TEST_SHARED_DISPLAY is unset; ended with the object.
+// never share keyboard focus or see each other's windows. Started unless
+// TESSARO_TEST_SHARED_DISPLAY is set; ended with the object.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,44 +21,62 @@ public:
     {
         if (std::getenv("TESSARO_TEST_SHARED_DISPLAY") != nullptr)
             return;
-        int fds[2];
-        if (::pipe(fds) != 0)
+        // A number of its own from a wide range: a server that has just ended removes its
+        // socket by name, which would cut off a new server that took over its number.
+        std::mt19937 random(static_cast<unsigned>(::getpid()) ^
+                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 20 && m_pid <= 0; ++attempt)
+            start(1000 + static_cast<int>(random() % 30000));
+    }
+    ~PrivateDisplay() { stop(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+private:
+    static bool exists(const std::string& path)
+    {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    }
+
+    void start(int number)
+    {
+        const std::string name = ":" + std::to_string(number);
+        if (exists("/tmp/.X" + std::to_string(number) + "-lock"))
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::close(fds[1]);
-        char number[32] = {};
-        size_t got = 0;
-        while (m_pid > 0 && got < sizeof number - 1) {
-            const ssize_t n = ::read(fds[0], number + got, sizeof number - 1 - got);
-            if (n <= 0 || number[got + static_cast<size_t>(n) - 1] == '\n') {
-                got += n > 0 ? static_cast<size_t>(n) : 0;
-                break;
+        if (m_pid < 0)
+            return;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {  // the number was taken
+                m_pid = -1;
+                return;
             }
-            got += static_cast<size_t>(n);
+            if (exists(socket)) {
+                ::setenv("DISPLAY", name.c_str(), 1);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        ::close(fds[0]);
-        if (got > 0)
-            ::setenv("DISPLAY", (":" + std::string(number, got - (number[got - 1] == '\n'))).c_str(), 1);
+        stop();
     }
-    ~PrivateDisplay()
+
+    void stop()
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
+        m_pid = -1;
     }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-private:
     pid_t m_pid = -1;
 };
