@@ -24,21 +24,7 @@ fail() {
     exit 1
 }
 
-window() {
-    # Titles are matched here, not by xdotool: it compares the legacy name property, which
-    # does not hold Japanese titles as UTF-8.
-    local id w deadline=$((SECONDS + 60))  # sanitizer builds on a busy machine start slowly
-    while ((SECONDS < deadline)); do
-        for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-            if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
-                echo "$w"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "no window named '$1'"
-}
+source "$(dirname "$0")/windows.sh"
 
 (cd "$root/work" && exec env XDG_RUNTIME_DIR="$root/run" TESSARO_SIM_CAMERAS=1 "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &
