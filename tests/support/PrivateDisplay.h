@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,19 @@ private:
         return ::stat(path.c_str(), &st) == 0;
     }
 
+    static bool accepts(const std::string& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+
     void start(int number)
     {
         const std::string name = ":" + std::to_string(number);
@@ -55,12 +70,13 @@ private:
         if (m_pid < 0)
             return;
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 400; ++i) {
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {  // the number was taken
                 m_pid = -1;
                 return;
             }
-            if (exists(socket)) {
+            // Ready once it accepts: the socket file exists a little before the server listens.
+            if (accepts(socket)) {
                 ::setenv("DISPLAY", name.c_str(), 1);
                 return;
             }
