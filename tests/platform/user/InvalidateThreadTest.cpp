@@ -4,10 +4,6 @@
 #include <atomic>
 #include <thread>
 
-// GTK, GLib and fontconfig synchronise their own worker threads through futexes that
-// ThreadSanitizer cannot see; only the accesses of instrumented code (ours) are checked.
-extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
-
 TEST_F(WindowTest, InvalidationsFromAnotherThreadMergeIntoOnePaint) {
     std::thread::id painter;
     int paints = 0;
