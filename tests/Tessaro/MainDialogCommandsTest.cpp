@@ -92,18 +92,14 @@ protected:
     void SetUp() override
     {
         MainDialogTest::SetUp();
-        char cwd[MAX_PATH];
-        GetCurrentDirectoryA(sizeof cwd, cwd);
-        startDir = cwd;
         LoadFrame(64, 48, [](int x, int) { return x < 32 ? 0xFF0000u : 0x0000FFu; });
     }
     void TearDown() override
     {
         UnloadFrame();
-        SetCurrentDirectoryA(startDir.c_str());
         MainDialogTest::TearDown();
     }
-    std::string startDir;
+    CurrentDirectoryGuard startDir;  // a save or the focus library may move it
     TempDir dir;
     FileHook hook;
 };

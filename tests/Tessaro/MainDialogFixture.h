@@ -15,6 +15,18 @@
 #include "ViewPanels.h"
 #include "resource.h"
 
+// Puts the current directory back as it was when the object was made.
+class CurrentDirectoryGuard {
+public:
+    CurrentDirectoryGuard() : m_saved(std::filesystem::current_path()) {}
+    ~CurrentDirectoryGuard() { std::filesystem::current_path(m_saved); }
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
 class MainDialogTest : public ::testing::Test {
 protected:
     void SetUp() override

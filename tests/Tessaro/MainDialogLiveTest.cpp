@@ -18,9 +18,6 @@ protected:
     void SetUp() override
     {
         MainDialogTest::SetUp();
-        char cwd[MAX_PATH];
-        GetCurrentDirectoryA(sizeof cwd, cwd);
-        startDir = cwd;
         SetCurrentDirectoryA(dir.path().c_str());  // the focus library keeps its file here
         ::setenv("TESSARO_SIM_CAMERAS", "1", 1);
         ASSERT_EQ(RovFcsInitialize(), ROV_OK);
@@ -38,7 +35,6 @@ protected:
         ImgAcqCtrl.Teardown();
         RovUtilTerminate();
         RovFcsTerminate();
-        SetCurrentDirectoryA(startDir.c_str());
         MainDialogTest::TearDown();
     }
 
@@ -72,7 +68,7 @@ protected:
         return -1;
     }
 
-    std::string startDir;
+    CurrentDirectoryGuard startDir;  // a save or the focus library may move it
     TempDir dir;
 };
 

@@ -90,22 +90,28 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
 
     const uint8_t code = uint8_t(rop >> 16);
     const bool direct = code == SrcCopyCode && dst.surface.format == PixelFormat::Xrgb32;
+    // Calls span(lo, hi) for each part of destination row y inside the clip.
+    auto forEachSpan = [&](int64_t y, auto&& span) {
+        for (const RECT& c : dst.clip) {
+            if (y < c.top || y >= c.bottom)
+                continue;
+            const int64_t lo = std::max<int64_t>(x0, c.left), hi = std::min<int64_t>(x1, c.right);
+            if (lo < hi)
+                span(lo, hi);
+        }
+    };
+
     // A 1:1 copy between 32-bit pixels needs no column map: each row is one masked copy.
     if (direct && src.format == SourceFormat::Xrgb32 && ax.dstCount == ax.srcCount && !ax.mirror &&
         ay.dstCount == ay.srcCount) {
         for (int64_t y = y0; y < y1; ++y) {
             const auto* srcRow = reinterpret_cast<const uint32_t*>(src.top + ptrdiff_t(ay.source(y)) * src.stride);
-            for (const RECT& c : dst.clip) {
-                if (y < c.top || y >= c.bottom)
-                    continue;
-                const int64_t lo = std::max<int64_t>(x0, c.left), hi = std::min<int64_t>(x1, c.right);
-                if (lo >= hi)
-                    continue;
+            forEachSpan(y, [&](int64_t lo, int64_t hi) {
                 uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
                 const uint32_t* in = srcRow + ax.source(lo);
                 for (int64_t i = 0; i < hi - lo; ++i)
                     out[i] = in[i] & 0xFFFFFFu;  // the unused byte reads as 0, as gathered pixels do
-            }
+            });
         }
         return;
     }
@@ -120,17 +126,12 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
     std::vector<uint32_t> row(direct ? 0 : static_cast<size_t>(n));
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* srcRow = src.top + ptrdiff_t(ay.source(y)) * src.stride;
-        for (const RECT& c : dst.clip) {
-            if (y < c.top || y >= c.bottom)
-                continue;
-            const int64_t lo = std::max<int64_t>(x0, c.left), hi = std::min<int64_t>(x1, c.right);
-            if (lo >= hi)
-                continue;
+        forEachSpan(y, [&](int64_t lo, int64_t hi) {
             const int k = int(lo - x0), count = int(hi - lo);
             if (direct) {
                 uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
                 gatherRow(src, map, srcRow, k, count, out);
-                continue;
+                return;
             }
             gatherRow(src, map, srcRow, k, count, row.data());
             if (code != SrcCopyCode)
@@ -138,7 +139,7 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
                     row[size_t(i)] = applyRop3(code, pattern, row[size_t(i)],
                                                readPixel(dst.surface, int(lo) + i, int(y)));
             writeRow(dst.surface, int(lo), int(y), row.data(), count);
-        }
+        });
     }
 }
 
