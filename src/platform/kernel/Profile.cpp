@@ -1,9 +1,7 @@
 // Private profile (INI) files with the platform's rules: names matched without regard to
 // case, blanks around names and values ignored, quoted values read without their quotes,
 // every other line kept byte for byte on a write, and writes that replace the file whole.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/ReplacementFile.h"
 #include "kernel/WinKernel.h"
 
 namespace {
@@ -162,35 +161,6 @@ std::string lineEndingOf(const std::vector<Line>& lines) {
     return "\n";
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes content to a temporary file beside path, flushes it and renames it over path, so
-// that the file is either the old one or the new one, never a half-written one.
-bool replaceFile(const std::string& path, const std::string& content) {
-    std::string temp = directoryOf(path) + "/.ini-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace
@@ -281,9 +251,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::string out;
     for (const Line& line : lines) out += line.text + line.ending;
     if (content && out == *content) return TRUE;
-    if (!replaceFile(file, out)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return TRUE;
+    return kernel::replaceFileContent(file, out.data(), out.size(), 0644) ? TRUE : FALSE;
 }
