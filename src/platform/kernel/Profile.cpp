@@ -1,6 +1,7 @@
 // Private profile (INI) files with the platform's rules: names matched without regard to
 // case, blanks around names and values ignored, quoted values read without their quotes,
-// every other line kept byte for byte on a write, and writes that replace the file whole.
+// CR, LF and CR LF alike as line ends, a UTF-8 byte-order mark skipped, every other line kept
+// byte for byte on a write, and writes that replace the file whole.
 //
 // Every call reads the file afresh and works on views of its bytes: a file of millions of
 // lines costs a scan, not a record per line.
@@ -24,11 +25,13 @@ namespace {
 
 std::mutex g_profileLock;  // serialises the read-modify-write of profile files in this process
 
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -41,7 +44,7 @@ enum class LineKind { Other, Section, Key };
 // One line of the file as offsets into its bytes, with its names as views of them.
 struct Line {
     size_t begin = 0;  // the line's first byte
-    size_t end = 0;    // one past its last byte, before its ending ("\n" or "\r\n")
+    size_t end = 0;    // one past its last byte, before its ending
     size_t next = 0;   // the first byte of the next line (end when the line has no ending)
     LineKind kind = LineKind::Other;
     bool hasEquals = false;
@@ -76,7 +79,12 @@ void classify(std::string_view text, Line& line) {
 // that a lookup or a write needs, so runs of them are skipped at the speed of a byte scan.
 class LineReader {
 public:
-    explicit LineReader(std::string_view bytes) : m_bytes(bytes), m_pos(0) {}
+    // A byte-order mark is no part of the first line; a write keeps it where it is.
+    explicit LineReader(std::string_view bytes) : m_bytes(bytes), m_pos(firstLine(bytes)) {}
+
+    static size_t firstLine(std::string_view bytes) {
+        return bytes.substr(0, Utf8Mark.size()) == Utf8Mark ? Utf8Mark.size() : 0;
+    }
 
     bool next(Line& line) {
         const char* p = m_bytes.data();
@@ -84,10 +92,10 @@ public:
         size_t i = skipLineFeeds(m_pos), begin = i;
         for (; i < n; ++i) {
             char c = p[i];
-            if (c == '\n') {
+            if (c == '\n' || c == '\r') {
                 begin = skipLineFeeds(i + 1);  // each LF there ends another blank line
                 i = begin - 1;
-            } else if (!isBlank(c) && c != '\r') {
+            } else if (!isBlank(c)) {
                 break;
             }
         }
@@ -95,11 +103,12 @@ public:
             m_pos = n;
             return false;
         }
-        while (i < n && p[i] != '\n') ++i;
+        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
         line = Line();
         line.begin = begin;
-        line.end = i > begin && i < n && p[i - 1] == '\r' ? i - 1 : i;
-        line.next = m_pos = i < n ? i + 1 : i;
+        line.end = i;
+        if (i < n) i += (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        line.next = m_pos = i;
         classify(m_bytes.substr(line.begin, line.end - line.begin), line);
         return true;
     }
@@ -134,9 +143,9 @@ struct Where {
 
 // The file's first line ending, which lines that a write adds get.
 std::string_view lineEndingOf(std::string_view bytes) {
-    size_t at = bytes.find('\n');
+    size_t at = bytes.find_first_of("\r\n");
     if (at == std::string_view::npos) return "\n";
-    return at > 0 && bytes[at - 1] == '\r' ? "\r\n" : "\n";
+    return bytes.substr(at, bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1);
 }
 
 // Scans as far as the answer needs: to the key (when one is asked for) or the section's end.
@@ -194,7 +203,8 @@ DWORD copyValue(std::string_view value, LPSTR buf, DWORD size) {
     return static_cast<DWORD>(n);
 }
 
-// The names of the sections (section NULL) or of the keys of a section.
+// The names of the sections (section NULL) or of the keys of a section that have a value:
+// the platform lists no line without '='.
 std::string listNames(std::string_view bytes, LPCSTR section) {
     std::string list;
     bool inSection = false, done = false;
@@ -208,7 +218,7 @@ std::string listNames(std::string_view bytes, LPCSTR section) {
             done = inSection;
             inSection = inSection || sameName(line.name, section);
         } else {
-            listed = inSection && line.kind == LineKind::Key;
+            listed = inSection && line.kind == LineKind::Key && line.hasEquals;
         }
         if (listed) {
             list.append(line.name);
@@ -264,7 +274,8 @@ std::string edit(std::string bytes, std::string_view section, LPCSTR key, LPCSTR
         bytes.replace(w.key.begin, w.key.end - w.key.begin, line);
     } else if (!w.found) {
         // A last line without an ending gets one first.
-        if (!bytes.empty() && bytes.back() != '\n') bytes += eol;
+        if (bytes.size() > LineReader::firstLine(bytes) && bytes.back() != '\n' && bytes.back() != '\r')
+            bytes += eol;
         bytes += "[" + std::string(section) + "]" + eol + std::string(keyName) + "=" + value + eol;
     } else {
         // After the section's last line that is not blank, so blank lines before the next
@@ -303,8 +314,12 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section) {  // as the platform reports it
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
     // A line break would let a name or value add lines of its own to the file.
-    if (!section || !file || !*file || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+    if (!file || !*file || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
