@@ -1,7 +1,6 @@
-// The profile functions over a settings file of 10 MB of blank lines, with the program's
-// sections at its end. Start-up reads about 30 values and shut-down writes 12; both must
-// stay well within a second each for such a file, so one get must take at most 30 ms and
-// one write at most 80 ms (the write syncs the file and its folder).
+// The profile functions over a settings file of 10 MB of blank lines. Start-up reads about
+// 30 values and shut-down writes 12 (each a whole new file, synced); each must stay well
+// within 5 s for such a file: one get at most 30 ms, the 12 writes at most 1 s together.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -16,12 +15,14 @@ namespace {
 
 class BlankLineFile {
 public:
-    BlankLineFile() {
+    enum Content { Blank, WithSettings };
+    explicit BlankLineFile(Content content = WithSettings) {
         char pattern[] = "/tmp/tessaro-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern) ? pattern : "/tmp";
         m_path = m_folder + "/Tessaro.ini";
         std::ofstream(m_path, std::ios::binary)
-            << std::string(10 << 20, '\n') << "[SYSTEM]\nDeviceNo=1\n[DFS]\nNormalize=5000\n";
+            << std::string(10 << 20, '\n')
+            << (content == WithSettings ? "[SYSTEM]\nDeviceNo=1\n[DFS]\nNormalize=5000\n" : "");
     }
     ~BlankLineFile() {
         ::unlink(m_path.c_str());
@@ -44,14 +45,20 @@ void BM_ProfileGetFromBlankLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileGetFromBlankLines)->Unit(benchmark::kMillisecond);
 
-void BM_ProfileWriteToBlankLines(benchmark::State& state) {
-    BlankLineFile file;
-    int n = 0;
+// The writes of shut-down, each adding its key, into a fresh file each time.
+void BM_ProfileShutdownWritesToBlankLines(benchmark::State& state) {
+    static const char* const keys[] = {"DeviceNo", "Xsize", "Ysize", "Area", "AreaColor",
+                                       "AdjustMode", "AreaDisp", "WhiteArea", "WhiteAreaColor",
+                                       "BlackArea", "BlackAreaColor", "Normalize"};
     for (auto _ : state) {
-        std::string value = std::to_string(++n);  // a new value each time: the file is written
-        benchmark::DoNotOptimize(WritePrivateProfileStringA("SYSTEM", "Xsize", value.c_str(), file.path()));
+        state.PauseTiming();
+        BlankLineFile file(BlankLineFile::Blank);
+        state.ResumeTiming();
+        for (const char* key : keys) {
+            benchmark::DoNotOptimize(WritePrivateProfileStringA("SYSTEM", key, "1", file.path()));
+        }
     }
 }
-BENCHMARK(BM_ProfileWriteToBlankLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileShutdownWritesToBlankLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -256,35 +256,61 @@ ReadResult readWholeFile(const char* path, std::string* bytes) {
 
 bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
-// The file's bytes after the write; unchanged when there is nothing to do.
-std::string edit(std::string bytes, std::string_view section, LPCSTR key, LPCSTR value) {
+// A write as one splice of the file's bytes: [from, to) becomes text.
+struct Splice {
+    size_t from = 0;
+    size_t to = 0;
+    std::string text;
+
+    bool changes(std::string_view bytes) const {
+        return bytes.substr(from, to - from) != text;
+    }
+};
+
+Splice planWrite(std::string_view bytes, std::string_view section, LPCSTR key, LPCSTR value) {
     std::string_view keyName = key ? trim(key) : std::string_view();
     Where w = locate(bytes, section, key ? std::optional(keyName) : std::nullopt);
     if (!key) {  // delete the whole section
-        if (w.found) bytes.erase(w.header.begin, w.sectionEnd - w.header.begin);
-        return bytes;
+        return w.found ? Splice{w.header.begin, w.sectionEnd, ""} : Splice();
     }
     if (!value) {  // delete the key
-        if (w.keyFound) bytes.erase(w.key.begin, w.key.next - w.key.begin);
-        return bytes;
+        return w.keyFound ? Splice{w.key.begin, w.key.next, ""} : Splice();
     }
     std::string eol(lineEndingOf(bytes));
     if (w.keyFound) {  // replaced in place, with the stored spelling of the name
-        std::string line = std::string(w.key.name) + "=" + value;
-        bytes.replace(w.key.begin, w.key.end - w.key.begin, line);
-    } else if (!w.found) {
+        return Splice{w.key.begin, w.key.end, std::string(w.key.name) + "=" + value};
+    }
+    Splice add;
+    if (!w.found) {
+        add.from = bytes.size();
         // A last line without an ending gets one first.
         if (bytes.size() > LineReader::firstLine(bytes) && bytes.back() != '\n' && bytes.back() != '\r')
-            bytes += eol;
-        bytes += "[" + std::string(section) + "]" + eol + std::string(keyName) + "=" + value + eol;
+            add.text = eol;
+        add.text += "[" + std::string(section) + "]" + eol;
     } else {
         // After the section's last line that is not blank, so blank lines before the next
         // section stay where they are.
-        std::string line = std::string(keyName) + "=" + value + eol;
-        if (!w.lastFilled.hasEnding()) line = eol + line;
-        bytes.insert(w.lastFilled.next, line);
+        add.from = w.lastFilled.next;
+        if (!w.lastFilled.hasEnding()) add.text = eol;
     }
-    return bytes;
+    add.to = add.from;
+    add.text += std::string(keyName) + "=" + value + eol;
+    return add;
+}
+
+// Writes the file's bytes with the splice made, straight from the bytes read.
+bool writeSpliced(const char* path, std::string_view bytes, const Splice& splice) {
+    kernel::ReplacementFile file(path, 0644);
+    return file.isOpen() && file.write(bytes.data(), splice.from) &&
+           file.write(splice.text.data(), splice.text.size()) &&
+           file.write(bytes.data() + splice.to, bytes.size() - splice.to) && file.commit();
+}
+
+// One buffer for the bytes of the file being read, kept between calls (guarded by
+// g_profileLock): a large file then costs a read, not fresh memory, on every call.
+std::string& fileBuffer() {
+    static std::string* bytes = new std::string;
+    return *bytes;
 }
 
 }  // namespace
@@ -294,7 +320,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
     if (!buf || size == 0) return 0;
     std::string_view defaultText = def ? trim(def) : std::string_view();
     std::lock_guard<std::mutex> guard(g_profileLock);
-    std::string bytes;
+    std::string& bytes = fileBuffer();
     if (!file || readWholeFile(file, &bytes) != ReadResult::Read) bytes.clear();
     if (!section || !key) return copyList(listNames(bytes, section), buf, size);
     Where w = locate(bytes, section, trim(key));
@@ -324,14 +350,14 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(g_profileLock);
-    std::string bytes;
+    std::string& bytes = fileBuffer();
     ReadResult read = readWholeFile(file, &bytes);
     if (read == ReadResult::Failed) {  // a file that cannot be read is not written over
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     if (read == ReadResult::Missing) bytes.clear();
-    std::string out = edit(bytes, trim(section), key, value);
-    if (read == ReadResult::Read && out == bytes) return TRUE;
-    return kernel::replaceFileContent(file, out.data(), out.size(), 0644) ? TRUE : FALSE;
+    Splice splice = planWrite(bytes, trim(section), key, value);
+    if (read == ReadResult::Read && !splice.changes(bytes)) return TRUE;
+    return writeSpliced(file, bytes, splice) ? TRUE : FALSE;
 }
