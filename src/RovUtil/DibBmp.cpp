@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ReplacingFile.h"
 #include "RovUtil.h"
+#include "kernel/ReplacementFile.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int DibWriteBmp(const char* path, HDIB dib, const RECT* rect) {
     BmpPlan plan;
     if (!header || !bits || !planBmp(dib, header, rect, plan)) return 0;
 
-    ReplacingFile out(path);
+    kernel::ReplacementFile out(path, 0644);  // as CreateFileA makes a new file
     if (!out.isOpen()) return 0;
     const BYTE* fileHeader = reinterpret_cast<const BYTE*>(&plan.file);
     bool ok = writeAll(out.handle(), fileHeader, 2) &&  // the type, then the other 12 bytes

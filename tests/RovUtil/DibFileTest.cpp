@@ -355,6 +355,28 @@ TEST_F(DibFileTest, SaveThatRunsOutOfRoomKeepsTheExistingFile) {
     EXPECT_EQ(fs::file_size(path("full.bmp")), 921654u);
 }
 
+// Both writers replace a file as the user has it: a name of 250 bytes saves, a symbolic link
+// stays and its file gets the picture, and an old file keeps its permissions.
+TEST_F(DibFileTest, SavesKeepNamesLinksAndModes) {
+    TestImage image(47, 33);
+    for (const char* ext : {".bmp", ".png"}) {
+        const std::string longName = std::string(250 - strlen(ext), 'n') + ext;
+        EXPECT_EQ(DibSave(path(longName).c_str(), image.dib()), 1) << longName.size() << " bytes";
+        EXPECT_GT(fs::file_size(path(longName)), 100u) << ext;
+
+        const std::string real = std::string("real") + ext, link = std::string("link") + ext;
+        writeFile(path(real), "earlier picture");
+        fs::permissions(path(real), fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(real, path(link));
+        EXPECT_EQ(DibSave(path(link).c_str(), image.dib()), 1) << ext;
+        EXPECT_TRUE(fs::is_symlink(path(link))) << ext;
+        EXPECT_GT(fs::file_size(path(real)), 100u) << ext;  // more than the old text
+        EXPECT_EQ(fs::status(path(real)).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << ext;
+    }
+    EXPECT_EQ(folderEntries().size(), 6u) << "no temporary file is left behind";
+}
+
 TEST_F(DibFileTest, SavedFilesOpenInImageMagick) {
     if (std::system("command -v identify >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "identify (ImageMagick) is not installed";

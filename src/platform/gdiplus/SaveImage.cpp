@@ -1,10 +1,10 @@
 // GdipSaveImageToFile: encodes the whole file in memory, then replaces the target.
-#include "AtomicFile.h"
 #include "BitmapObject.h"
 #include "Encoders.h"
 #include "ImageWriters.h"
 #include "Runtime.h"
 
+#include "kernel/ReplacementFile.h"
 #include "kernel/WinKernel.h"
 
 #include <string>
@@ -72,7 +72,11 @@ Status save(const BitmapObject& image, const WCHAR* filename, const CLSID& clsid
     FileBytes bytes;
     if (Status s = encode(image, kind, quality, &bytes); s != Ok)
         return s;
-    return replaceFile(path, bytes);
+    // A new picture gets what any new file gets (0666 less the umask); an old one keeps its
+    // permissions, and one the user may not write is refused.
+    if (!kernel::replaceFileContent(path.c_str(), bytes.data(), bytes.size(), 0666))
+        return Win32Error;
+    return Ok;
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ private:
     int m_fd;
 };
 
+File* fileOf(HANDLE handle) {
+    File* file = dynamic_cast<File*>(kernel::lookupObject(handle));
+    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+}  // namespace
+
+namespace kernel {
+
 DWORD errorFromErrno(int e) {
     switch (e) {
     case ENOENT:
@@ -36,13 +46,11 @@ DWORD errorFromErrno(int e) {
     }
 }
 
-File* fileOf(HANDLE handle) {
-    File* file = dynamic_cast<File*>(kernel::lookupObject(handle));
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
+HANDLE registerFile(int fd) { return registerObject(new File(fd)); }
 
-}  // namespace
+}  // namespace kernel
+
+using kernel::errorFromErrno;
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile) {
@@ -75,7 +83,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
     }
     bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return kernel::registerObject(new File(fd));
+    return kernel::registerFile(fd);
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD bytes, LPDWORD written, void* overlapped) {

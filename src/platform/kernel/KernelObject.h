@@ -16,4 +16,9 @@ HANDLE registerObject(KernelObject* object);
 // valid until the handle is closed; callers own the handle for the length of the call.
 KernelObject* lookupObject(HANDLE handle);
 
+// A file handle that owns the open descriptor fd from now on (closed by CloseHandle).
+HANDLE registerFile(int fd);
+// The platform's error code for an errno value.
+DWORD errorFromErrno(int e);
+
 }  // namespace kernel

@@ -1,44 +1,37 @@
 // Private profile (INI) files with the platform's rules: names matched without regard to
 // case, blanks around names and values ignored, quoted values read without their quotes,
-// every other line kept byte for byte on a write, and writes that replace the file whole.
+// CR, LF and CR LF alike as line ends, a UTF-8 byte-order mark skipped, every other line kept
+// byte for byte on a write, and writes that replace the file whole.
+//
+// Every call reads the file afresh and works on views of its bytes: a file of millions of
+// lines costs a scan, not a record per line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "kernel/ReplacementFile.h"
 #include "kernel/WinKernel.h"
 
 namespace {
 
 std::mutex g_profileLock;  // serialises the read-modify-write of profile files in this process
 
-enum class LineKind { Other, Section, Key };
-
-struct Line {
-    std::string text;   // the line without its ending
-    std::string ending; // "\n", "\r\n" or "" for a last line without one
-    LineKind kind = LineKind::Other;
-    std::string name;   // section or key name, trimmed
-    std::string value;  // key value, trimmed and unquoted
-};
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -46,92 +39,147 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void classify(Line& line) {
-    std::string_view t = trim(line.text);
+enum class LineKind { Other, Section, Key };
+
+// One line of the file as offsets into its bytes, with its names as views of them.
+struct Line {
+    size_t begin = 0;  // the line's first byte
+    size_t end = 0;    // one past its last byte, before its ending
+    size_t next = 0;   // the first byte of the next line (end when the line has no ending)
+    LineKind kind = LineKind::Other;
+    bool hasEquals = false;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, trimmed and unquoted
+
+    bool hasEnding() const { return next > end; }
+};
+
+void classify(std::string_view text, Line& line) {
+    std::string_view t = trim(text);
     if (t.empty() || t.front() == ';') return;
     if (t.front() == '[') {
         size_t close = t.find(']');
         line.kind = LineKind::Section;
-        line.name = std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+        line.name = trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
         return;
     }
     size_t eq = t.find('=');
     line.kind = LineKind::Key;
-    line.name = std::string(trim(t.substr(0, eq)));
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(t.substr(eq + 1));
+    line.hasEquals = eq != std::string_view::npos;
+    line.name = trim(t.substr(0, eq));
+    std::string_view value = line.hasEquals ? trim(t.substr(eq + 1)) : std::string_view();
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    line.value = std::string(value);
+    line.value = value;
 }
 
-Line makeLine(std::string text, const std::string& ending) {
-    Line line;
-    line.text = std::move(text);
-    line.ending = ending;
-    classify(line);
-    return line;
-}
+// The lines of a file's bytes that are not blank, one at a time: blank lines hold nothing
+// that a lookup or a write needs, so runs of them are skipped at the speed of a byte scan.
+class LineReader {
+public:
+    // A byte-order mark is no part of the first line; a write keeps it where it is.
+    explicit LineReader(std::string_view bytes) : m_bytes(bytes), m_pos(firstLine(bytes)) {}
 
-std::optional<std::string> readWholeFile(const char* path) {
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+    static size_t firstLine(std::string_view bytes) {
+        return bytes.substr(0, Utf8Mark.size()) == Utf8Mark ? Utf8Mark.size() : 0;
+    }
 
-std::vector<Line> parse(const std::string& content) {
-    std::vector<Line> lines;
-    size_t i = 0;
-    while (i < content.size()) {
-        size_t nl = content.find('\n', i);
-        Line line;
-        if (nl == std::string::npos) {
-            line.text = content.substr(i);
-            i = content.size();
-        } else {
-            size_t end = nl;
-            if (end > i && content[end - 1] == '\r') --end;
-            line.text = content.substr(i, end - i);
-            line.ending = content.substr(end, nl + 1 - end);
-            i = nl + 1;
+    bool next(Line& line) {
+        const char* p = m_bytes.data();
+        const size_t n = m_bytes.size();
+        size_t i = skipLineFeeds(m_pos), begin = i;
+        for (; i < n; ++i) {
+            char c = p[i];
+            if (c == '\n' || c == '\r') {
+                begin = skipLineFeeds(i + 1);  // each LF there ends another blank line
+                i = begin - 1;
+            } else if (!isBlank(c)) {
+                break;
+            }
         }
-        classify(line);
-        lines.push_back(std::move(line));
+        if (i >= n) {
+            m_pos = n;
+            return false;
+        }
+        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+        line = Line();
+        line.begin = begin;
+        line.end = i;
+        if (i < n) i += (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        line.next = m_pos = i;
+        classify(m_bytes.substr(line.begin, line.end - line.begin), line);
+        return true;
     }
-    return lines;
+
+private:
+    // Past a run of LF bytes, eight at a time.
+    size_t skipLineFeeds(size_t i) const {
+        constexpr uint64_t Feeds = 0x0A0A0A0A0A0A0A0Aull;
+        uint64_t word;
+        while (i + sizeof word <= m_bytes.size()) {
+            std::memcpy(&word, m_bytes.data() + i, sizeof word);
+            if (word != Feeds) break;
+            i += sizeof word;
+        }
+        while (i < m_bytes.size() && m_bytes[i] == '\n') ++i;
+        return i;
+    }
+
+    std::string_view m_bytes;
+    size_t m_pos;
+};
+
+// What a lookup or a write needs to know of the file about one section and one key.
+struct Where {
+    bool found = false;       // the section's header (the first one of that name)
+    Line header;
+    size_t sectionEnd = 0;    // the first byte of the next section's header, or the file's end
+    bool keyFound = false;
+    Line key;                 // the first line of the key in the section
+    Line lastFilled;          // the section's last line that is not blank (or its header)
+};
+
+// The file's first line ending, which lines that a write adds get.
+std::string_view lineEndingOf(std::string_view bytes) {
+    size_t at = bytes.find_first_of("\r\n");
+    if (at == std::string_view::npos) return "\n";
+    return bytes.substr(at, bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1);
 }
 
-// Index of the first line of the named section's header, or npos.
-size_t findSection(const std::vector<Line>& lines, std::string_view section) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section && sameName(lines[i].name, section)) return i;
+// Scans as far as the answer needs: to the key (when one is asked for) or the section's end.
+Where locate(std::string_view bytes, std::string_view section, std::optional<std::string_view> key) {
+    Where w;
+    w.sectionEnd = bytes.size();
+    bool inSection = false;
+    LineReader reader(bytes);
+    Line line;
+    while (reader.next(line)) {
+        if (line.kind == LineKind::Section) {
+            if (inSection) {
+                w.sectionEnd = line.begin;
+                break;
+            }
+            if (sameName(line.name, section)) {
+                w.found = inSection = true;
+                w.header = w.lastFilled = line;
+            }
+        } else if (inSection) {
+            w.lastFilled = line;
+            if (key && line.kind == LineKind::Key && sameName(line.name, *key)) {
+                w.keyFound = true;
+                w.key = line;
+                break;
+            }
+        }
     }
-    return std::string::npos;
-}
-
-// One past the last line that belongs to the section whose header is at index header.
-size_t sectionEnd(const std::vector<Line>& lines, size_t header) {
-    size_t i = header + 1;
-    while (i < lines.size() && lines[i].kind != LineKind::Section) ++i;
-    return i;
-}
-
-size_t findKey(const std::vector<Line>& lines, size_t header, std::string_view key) {
-    size_t end = sectionEnd(lines, header);
-    for (size_t i = header + 1; i < end; ++i) {
-        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) return i;
-    }
-    return std::string::npos;
+    return w;
 }
 
 // Copies a list of zero-terminated names followed by one more zero, cut as the platform
 // cuts it: the result is size - 2 when the list did not fit.
-DWORD copyList(const std::vector<std::string>& names, LPSTR buf, DWORD size) {
-    std::string list;
-    for (const std::string& name : names) list += name + '\0';
+DWORD copyList(const std::string& list, LPSTR buf, DWORD size) {
     if (list.size() + 1 <= size) {
         std::memcpy(buf, list.data(), list.size());
         buf[list.size()] = '\0';
@@ -155,43 +203,115 @@ DWORD copyValue(std::string_view value, LPSTR buf, DWORD size) {
     return static_cast<DWORD>(n);
 }
 
-std::string lineEndingOf(const std::vector<Line>& lines) {
-    for (const Line& line : lines) {
-        if (!line.ending.empty()) return line.ending;
+// The names of the sections (section NULL) or of the keys of a section that have a value:
+// the platform lists no line without '='.
+std::string listNames(std::string_view bytes, LPCSTR section) {
+    std::string list;
+    bool inSection = false, done = false;
+    LineReader reader(bytes);
+    Line line;
+    while (!done && reader.next(line)) {
+        bool listed = false;
+        if (!section) {
+            listed = line.kind == LineKind::Section;
+        } else if (line.kind == LineKind::Section) {
+            done = inSection;
+            inSection = inSection || sameName(line.name, section);
+        } else {
+            listed = inSection && line.kind == LineKind::Key && line.hasEquals;
+        }
+        if (listed) {
+            list.append(line.name);
+            list.push_back('\0');
+        }
     }
-    return "\n";
+    return list;
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+enum class ReadResult { Read, Missing, Failed };
 
-// Writes content to a temporary file beside path, flushes it and renames it over path, so
-// that the file is either the old one or the new one, never a half-written one.
-bool replaceFile(const std::string& path, const std::string& content) {
-    std::string temp = directoryOf(path) + "/.ini-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+// The file's bytes; Missing for no file (or not a regular file, which holds no profile).
+ReadResult readWholeFile(const char* path, std::string* bytes) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Missing;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    bytes->resize(size_t(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes->size()) bytes->resize(done + 65536);  // the file grew
+        ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            bytes->resize(done);
+            return n == 0 ? ReadResult::Read : ReadResult::Failed;
+        }
+        done += size_t(n);
+    }
 }
 
 bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+
+// A write as one splice of the file's bytes: [from, to) becomes text.
+struct Splice {
+    size_t from = 0;
+    size_t to = 0;
+    std::string text;
+
+    bool changes(std::string_view bytes) const {
+        return bytes.substr(from, to - from) != text;
+    }
+};
+
+Splice planWrite(std::string_view bytes, std::string_view section, LPCSTR key, LPCSTR value) {
+    std::string_view keyName = key ? trim(key) : std::string_view();
+    Where w = locate(bytes, section, key ? std::optional(keyName) : std::nullopt);
+    if (!key) {  // delete the whole section
+        return w.found ? Splice{w.header.begin, w.sectionEnd, ""} : Splice();
+    }
+    if (!value) {  // delete the key
+        return w.keyFound ? Splice{w.key.begin, w.key.next, ""} : Splice();
+    }
+    std::string eol(lineEndingOf(bytes));
+    if (w.keyFound) {  // replaced in place, with the stored spelling of the name
+        return Splice{w.key.begin, w.key.end, std::string(w.key.name) + "=" + value};
+    }
+    Splice add;
+    if (!w.found) {
+        add.from = bytes.size();
+        // A last line without an ending gets one first.
+        if (bytes.size() > LineReader::firstLine(bytes) && bytes.back() != '\n' && bytes.back() != '\r')
+            add.text = eol;
+        add.text += "[" + std::string(section) + "]" + eol;
+    } else {
+        // After the section's last line that is not blank, so blank lines before the next
+        // section stay where they are.
+        add.from = w.lastFilled.next;
+        if (!w.lastFilled.hasEnding()) add.text = eol;
+    }
+    add.to = add.from;
+    add.text += std::string(keyName) + "=" + value + eol;
+    return add;
+}
+
+// Writes the file's bytes with the splice made, straight from the bytes read.
+bool writeSpliced(const char* path, std::string_view bytes, const Splice& splice) {
+    kernel::ReplacementFile file(path, 0644);
+    return file.isOpen() && file.write(bytes.data(), splice.from) &&
+           file.write(splice.text.data(), splice.text.size()) &&
+           file.write(bytes.data() + splice.to, bytes.size() - splice.to) && file.commit();
+}
+
+// One buffer for the bytes of the file being read, kept between calls (guarded by
+// g_profileLock): a large file then costs a read, not fresh memory, on every call.
+std::string& fileBuffer() {
+    static std::string* bytes = new std::string;
+    return *bytes;
+}
 
 }  // namespace
 
@@ -200,32 +320,15 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
     if (!buf || size == 0) return 0;
     std::string_view defaultText = def ? trim(def) : std::string_view();
     std::lock_guard<std::mutex> guard(g_profileLock);
-    std::optional<std::string> content = file ? readWholeFile(file) : std::nullopt;
-    std::vector<Line> lines = content ? parse(*content) : std::vector<Line>();
-    if (!section) {
-        std::vector<std::string> names;
-        for (const Line& line : lines) {
-            if (line.kind == LineKind::Section) names.push_back(line.name);
-        }
-        return copyList(names, buf, size);
-    }
-    size_t header = findSection(lines, section);
-    if (!key) {
-        std::vector<std::string> names;
-        if (header != std::string::npos) {
-            size_t end = sectionEnd(lines, header);
-            for (size_t i = header + 1; i < end; ++i) {
-                if (lines[i].kind == LineKind::Key) names.push_back(lines[i].name);
-            }
-        }
-        return copyList(names, buf, size);
-    }
-    size_t at = header == std::string::npos ? header : findKey(lines, header, trim(key));
-    if (at == std::string::npos) {
+    std::string& bytes = fileBuffer();
+    if (!file || readWholeFile(file, &bytes) != ReadResult::Read) bytes.clear();
+    if (!section || !key) return copyList(listNames(bytes, section), buf, size);
+    Where w = locate(bytes, section, trim(key));
+    if (!w.keyFound) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return copyValue(defaultText, buf, size);
     }
-    return copyValue(lines[at].value, buf, size);
+    return copyValue(w.key.value, buf, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
@@ -237,53 +340,24 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section) {  // as the platform reports it
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
     // A line break would let a name or value add lines of its own to the file.
-    if (!section || !file || !*file || hasLineBreak(section) || hasLineBreak(key) ||
-        hasLineBreak(value)) {
+    if (!file || !*file || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(g_profileLock);
-    std::optional<std::string> content = readWholeFile(file);
-    std::vector<Line> lines = content ? parse(*content) : std::vector<Line>();
-    std::string eol = lineEndingOf(lines);
-    std::string_view sectionName = trim(section);
-    size_t header = findSection(lines, sectionName);
-
-    if (!key) {  // delete the whole section
-        if (header == std::string::npos) return TRUE;
-        lines.erase(lines.begin() + header, lines.begin() + sectionEnd(lines, header));
-    } else if (!value) {  // delete the key
-        size_t at = header == std::string::npos ? header : findKey(lines, header, trim(key));
-        if (at == std::string::npos) return TRUE;
-        lines.erase(lines.begin() + at);
-    } else {
-        std::string_view keyName = trim(key);
-        if (header == std::string::npos) {
-            if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = eol;
-            lines.push_back(makeLine("[" + std::string(sectionName) + "]", eol));
-            lines.push_back(makeLine(std::string(keyName) + "=" + value, eol));
-        } else if (size_t at = findKey(lines, header, keyName); at != std::string::npos) {
-            lines[at].text = lines[at].name + "=" + value;
-        } else {
-            // After the section's last non-blank line, so blank lines before the next
-            // section stay where they are.
-            size_t insert = header + 1;
-            size_t end = sectionEnd(lines, header);
-            for (size_t i = header + 1; i < end; ++i) {
-                if (!trim(lines[i].text).empty()) insert = i + 1;
-            }
-            if (lines[insert - 1].ending.empty()) lines[insert - 1].ending = eol;
-            lines.insert(lines.begin() + insert, makeLine(std::string(keyName) + "=" + value, eol));
-        }
-    }
-
-    std::string out;
-    for (const Line& line : lines) out += line.text + line.ending;
-    if (content && out == *content) return TRUE;
-    if (!replaceFile(file, out)) {
+    std::string& bytes = fileBuffer();
+    ReadResult read = readWholeFile(file, &bytes);
+    if (read == ReadResult::Failed) {  // a file that cannot be read is not written over
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return TRUE;
+    if (read == ReadResult::Missing) bytes.clear();
+    Splice splice = planWrite(bytes, trim(section), key, value);
+    if (read == ReadResult::Read && !splice.changes(bytes)) return TRUE;
+    return writeSpliced(file, bytes, splice) ? TRUE : FALSE;
 }

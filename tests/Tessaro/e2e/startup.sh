@@ -32,10 +32,14 @@ fail() {
     exit 1
 }
 
+# A command prefix that runs the program as another user (empty: as this one).
+as_user=()
+
 # start NAME [ENV...]: runs the program in the background; its pid in $pid.
 start() {
     local name=$1; shift
-    (cd "$root/work" && exec env "$@" "$root/bin/tessaro" 2>"$root/$name.err" >/dev/null) &
+    (cd "$root/work" && exec ${as_user[@]+"${as_user[@]}"} env "$@" "$root/bin/tessaro" \
+        2>"$root/$name.err" >/dev/null) &
     pid=$!
     pids+=("$pid")
 }
@@ -50,6 +54,23 @@ press() {
 }
 
 shot() { import -window "$1" "$artifacts/$case_name-$2.png" 2>/dev/null || true; }
+
+# run_to_main_dialog: starts the program with one camera, waits for its main dialog, ends it
+# with Esc and checks that it ended well.
+run_to_main_dialog() {
+    start main TESSARO_SIM_CAMERAS=1 "$@"
+    id=$(window '^フォーカス調整 ')
+    press "$id" Escape
+    finished "$pid"
+    [[ $status -eq 0 ]] || fail "exit status $status"
+}
+
+# only_files FOLDER NAME...: the folder holds these files and nothing else (no temporary file).
+only_files() {
+    local folder=$1; shift
+    [[ "$(cd "$folder" && ls -A | sort | tr '\n' ' ')" == "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ]] ||
+        fail "$folder holds: $(ls -A "$folder" | tr '\n' ' ')"
+}
 
 # finished PID: waits (20 s at most) for the process to end; its status in $status.
 finished() {
@@ -115,6 +136,40 @@ second-instance)
     press "$main_id" Escape
     finished "$first_pid"
     [[ $status -eq 0 ]] || fail "first instance exit status $status"
+    ;;
+linked-settings)
+    # The link stays and the file it leads to gets the settings.
+    mkdir -p "$root/conf"
+    printf '[SYSTEM]\nDeviceNo=1\n' >"$root/conf/Tessaro.ini"
+    ln -s ../conf/Tessaro.ini "$ini"
+    run_to_main_dialog
+    [[ -L "$ini" && "$(readlink "$ini")" == ../conf/Tessaro.ini ]] || fail "Tessaro.ini is no longer the link"
+    grep -q '^Normalize=' "$root/conf/Tessaro.ini" || fail "settings not saved: $(cat "$root/conf/Tessaro.ini")"
+    only_files "$root/bin" tessaro Tessaro.ini
+    only_files "$root/conf" Tessaro.ini
+    ;;
+read-only-settings)
+    # A read-only settings file of the user's own stays as it is; the program still ends well.
+    printf '[SYSTEM]\r\nDeviceNo=1\r\n' >"$ini"
+    chmod 444 "$ini"
+    cp -p "$ini" "$root/expected.ini"
+    if [[ $(id -u) -eq 0 ]]; then  # root may write any file: run as an ordinary user
+        chown -R 65534:65534 "$root"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    run_to_main_dialog HOME="$root/work"
+    cmp -s "$ini" "$root/expected.ini" || fail "Tessaro.ini was changed: $(cat "$ini")"
+    [[ ! -w "$ini" || $(id -u) -eq 0 ]] || fail "Tessaro.ini became writable"
+    [[ -e "$fcs" ]] || fail "RovFcs.ini was not written"
+    only_files "$root/bin" tessaro Tessaro.ini
+    ;;
+blank-lines-settings)
+    # 10 MB of blank lines before nothing: read and written whole (speed: bench_profile).
+    head -c 10485760 /dev/zero | tr '\0' '\n' >"$ini"
+    run_to_main_dialog
+    grep -q '^Normalize=' "$ini" || fail "settings not saved"
+    [[ $(head -c 10485760 "$ini" | tr -d '\n' | wc -c) -eq 0 ]] || fail "the blank lines changed"
+    only_files "$root/bin" tessaro Tessaro.ini
     ;;
 *)
     fail "unknown case"

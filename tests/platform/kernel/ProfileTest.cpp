@@ -80,6 +80,90 @@ TEST(ProfileRead, NullNamesListSectionsAndKeys) {
     EXPECT_EQ(std::string(buf, n + 1), std::string("A\0B\0", 5));
 }
 
+// Line ends as the platform reads them (CR, LF and CR LF alike), a UTF-8 byte-order mark
+// that is no part of the first section's name, and key lists that hold only lines with '='.
+TEST(ProfileRead, LineEndsMarksAndLists) {
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* section;
+        const char* key;  // NULL: the list of the section's keys
+        std::string expected;
+    } cases[] = {
+        {"CR only", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+        {"CR only, first key", "[s]\rk=v\rj=w", "s", "k", "v"},
+        {"mixed ends", "[s]\r\nk=v\rj=w\n[t]\rx=1", "t", "x", "1"},
+        {"CR CR LF is two ends", "[s]\r\r\nk=v\r\n", "s", "k", "v"},
+        {"runs of blank lines", std::string(20, '\n') + "[s]\n\n \t\n\r\n\r\r" + std::string(9, '\n') + " k = v\n",
+         "s", "k", "v"},
+        {"byte-order mark", "\xEF\xBB\xBF[SYSTEM]\nDeviceNo=2\n", "SYSTEM", "DeviceNo", "2"},
+        {"list: CR only", "[s]\rk=1\rj=2\r[t]\rx=3\r", "s", nullptr, std::string("k\0j\0", 4)},
+        {"list: lines without '='", "[s]\nk=1\nplain\n;note\nj=2\n", "s", nullptr,
+         std::string("k\0j\0", 4)},
+        {"list: NUL after the last line", std::string("[s]\nk=1\n\0", 9), "s", nullptr,
+         std::string("k\0", 2)},
+        {"list: no such section", "[s]\nk=1\n", "t", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.ini", c.file);
+        EXPECT_EQ(get(dir.file("a.ini"), c.section, c.key), c.expected) << c.what;
+    }
+    TempDir dir;
+    dir.write("a.ini", "\xEF\xBB\xBF[A]\r[B]\r");
+    EXPECT_EQ(get(dir.file("a.ini"), nullptr, nullptr), std::string("A\0B\0", 4));
+}
+
+// A write keeps the file's own line end and its byte-order mark, and a key added to a
+// section whose last line is a stray NUL is listed after the keys there.
+TEST(ProfileWrite, KeepsLineEndsAndMark) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string after;
+    } cases[] = {
+        {"CR only, replace", "[s]\rk=1\rj=2\r", "s", "k", "[s]\rk=v\rj=2\r"},
+        {"CR only, add key", "[s]\rk=1\r\r[t]\r", "s", "n", "[s]\rk=1\rn=v\r\r[t]\r"},
+        {"CR only, add section", "[s]\rk=1", "t", "n", "[s]\rk=1\r[t]\rn=v\r"},
+        {"blank lines stay before the next section", "[s]\nk=1\n" + std::string(17, '\n') + "[t]\n", "s", "n",
+         "[s]\nk=1\nn=v\n" + std::string(17, '\n') + "[t]\n"},
+        {"mark, replace", "\xEF\xBB\xBF[SYSTEM]\r\nDeviceNo=2\r\n", "SYSTEM", "DeviceNo",
+         "\xEF\xBB\xBF[SYSTEM]\r\nDeviceNo=v\r\n"},
+        {"mark, add key", "\xEF\xBB\xBF[SYSTEM]\nDeviceNo=2\n", "system", "Xsize",
+         "\xEF\xBB\xBF[SYSTEM]\nDeviceNo=2\nXsize=v\n"},
+        {"mark alone", "\xEF\xBB\xBF", "s", "k", "\xEF\xBB\xBF[s]\nk=v\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.ini", c.before);
+        ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "v", dir.file("a.ini").c_str())) << c.what;
+        EXPECT_EQ(dir.read("a.ini"), c.after) << c.what;
+    }
+    TempDir dir;
+    dir.write("a.ini", std::string("[s]\nk=1\n\0", 9));
+    ASSERT_TRUE(WritePrivateProfileStringA("s", "n", "2", dir.file("a.ini").c_str()));
+    EXPECT_EQ(get(dir.file("a.ini"), "s", nullptr), std::string("k\0n\0", 4));
+    EXPECT_EQ(get(dir.file("a.ini"), "s", "n"), "2");
+}
+
+TEST(ProfileWrite, NullArgumentsFailWithThePlatformsCodes) {
+    TempDir dir;
+    dir.write("a.ini", "[s]\nk=1\n");
+    std::string f = dir.file("a.ini");
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", f.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, f.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\n");
+}
+
 TEST(ProfileWrite, CreatesFileSectionAndKey) {
     TempDir dir;
     std::string f = dir.file("new.ini");

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/ReplacementFile.h"
+#include "kernel/WinKernel.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uid_t Nobody = 65534;
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool replace(const std::string& path, const std::string& text, unsigned mode = 0644) {
+    return kernel::replaceFileContent(path.c_str(), text.data(), text.size(), mode);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Runs check in a child process as an ordinary user (nobody, when the test runs as root, who
+// may write any file) and returns its exit code; -1 when no such user can be had.
+int runAsOrdinaryUser(const std::function<int()>& check) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+// A folder of the user that runAsOrdinaryUser runs as.
+void giveToOrdinaryUser(const std::string& path) {
+    if (::geteuid() != 0) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), Nobody, Nobody), 0);
+    }
+    ASSERT_EQ(::chown(path.c_str(), Nobody, Nobody), 0);
+}
+
+}  // namespace
+
+// The link stays and the file it leads to gets the content, in its own folder; no temporary
+// file stays in either folder.
+TEST(ReplacementFile, FollowsSymbolicLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // name in app/ -> link text
+        const char* target;                                     // the file that gets the text
+        bool targetExists;
+    } cases[] = {
+        {"relative link", {{"Tessaro.ini", "../real/Tessaro.ini"}}, "real/Tessaro.ini", true},
+        {"chain of links", {{"Tessaro.ini", "step"}, {"step", "../real/Tessaro.ini"}}, "real/Tessaro.ini", true},
+        {"dangling link", {{"Tessaro.ini", "../real/new.ini"}}, "real/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir.file("app"));
+        fs::create_directory(dir.file("real"));
+        if (c.targetExists) dir.write(c.target, "[s]\nk=old\n");
+        for (const auto& [name, text] : c.links) fs::create_symlink(text, dir.file("app/") + name);
+        std::string link = dir.file("app/Tessaro.ini");
+
+        ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "new", link.c_str())) << c.what;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+        EXPECT_EQ(fs::read_symlink(link), c.links[0].second) << c.what;
+        EXPECT_EQ(dir.read(c.target), "[s]\nk=new\n") << c.what;
+        EXPECT_EQ(entries(dir.file("app")).size(), c.links.size()) << c.what;
+        EXPECT_EQ(entries(dir.file("real")).size(), 1u) << c.what;
+    }
+}
+
+// An existing file keeps its permissions (and, for root, its owner); a new one gets the
+// asked mode less the umask.
+TEST(ReplacementFile, KeepsTheOldFilesModeAndOwner) {
+    TempDir dir;
+    for (mode_t mode : {0600, 0640, 0604, 0664, 0755}) {
+        std::string f = dir.file("m" + std::to_string(mode));
+        writeTextFile(f, "old");
+        ASSERT_EQ(::chmod(f.c_str(), mode), 0);
+        ASSERT_TRUE(replace(f, "new", 0666));
+        EXPECT_EQ(modeOf(f), mode) << std::oct << mode;
+        EXPECT_EQ(readTextFile(f), "new");
+    }
+    mode_t oldMask = ::umask(027);
+    EXPECT_TRUE(replace(dir.file("fresh"), "x", 0666));
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(dir.file("fresh")), 0640u);
+
+    if (::geteuid() == 0) {  // only root may give a file away
+        writeTextFile(dir.file("theirs"), "old");
+        ASSERT_EQ(::chown(dir.file("theirs").c_str(), Nobody, Nobody), 0);
+        ASSERT_TRUE(replace(dir.file("theirs"), "new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file("theirs").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, Nobody);
+        EXPECT_EQ(st.st_gid, Nobody);
+    }
+}
+
+// A read-only file of the user's own stays byte for byte, as the platform refuses a
+// read-only file, even though the folder would let a new file take its place.
+TEST(ReplacementFile, RefusesAFileTheUserMayNotWrite) {
+    TempDir dir;
+    const std::string text = "[SYSTEM]\nDeviceNo=2\n";
+    dir.write("Tessaro.ini", text);
+    dir.write("picture.bmp", "old picture");
+    ::chmod(dir.file("Tessaro.ini").c_str(), 0444);
+    ::chmod(dir.file("picture.bmp").c_str(), 0444);
+    giveToOrdinaryUser(dir.path());
+
+    int result = runAsOrdinaryUser([&] {
+        if (WritePrivateProfileStringA("SYSTEM", "DeviceNo", "1", dir.file("Tessaro.ini").c_str()))
+            return 1;
+        if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+        if (replace(dir.file("picture.bmp"), "new picture")) return 3;
+        if (GetLastError() != ERROR_ACCESS_DENIED) return 4;
+        return 0;
+    });
+    if (result < 0) GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dir.read("Tessaro.ini"), text);
+    EXPECT_EQ(dir.read("picture.bmp"), "old picture");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Tessaro.ini", "picture.bmp"}));
+}
+
+// What is not a regular file is not replaced by one.
+TEST(ReplacementFile, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    fs::create_directory(dir.file("folder"));
+    for (const char* name : {"pipe", "folder"}) {
+        SetLastError(0);
+        EXPECT_FALSE(replace(dir.file(name), "x")) << name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
+    EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+// The temporary name fits wherever the target's name fits (255 bytes), keeps whole UTF-8
+// characters, and tells apart long names that begin alike.
+TEST(ReplacementFile, TemporaryNamesStayShort) {
+    const std::string longA = std::string(246, 'a') + "1.bmp", longB = std::string(246, 'a') + "2.bmp";
+    std::string japanese;
+    for (int i = 0; i < 80; ++i) japanese += "画";  // 3 bytes each: a cut falls inside one
+    for (const std::string& base : {std::string("Tessaro.ini"), longA, japanese + ".png"}) {
+        std::string temp = kernel::ReplacementFile::temporaryName(base);
+        EXPECT_LE(temp.size(), 64u) << base;
+        EXPECT_EQ(temp.front(), '.');
+        for (size_t i = 1; i + 1 < temp.size(); ++i) {
+            bool lead = (unsigned char)temp[i] >= 0xC0, inside = ((unsigned char)temp[i + 1] & 0xC0) == 0x80;
+            if (lead) {
+                EXPECT_TRUE(inside) << "cut inside a character: " << temp;
+            }
+        }
+        EXPECT_EQ(kernel::ReplacementFile::temporaryName(base), temp) << "the same for the same target";
+    }
+    EXPECT_NE(kernel::ReplacementFile::temporaryName(longA), kernel::ReplacementFile::temporaryName(longB));
+
+    TempDir dir;
+    const std::string longest = std::string(251, 'x') + ".bmp";
+    ASSERT_TRUE(replace(dir.file(longest), "first"));
+    ASSERT_TRUE(replace(dir.file(longest), "second"));
+    EXPECT_EQ(dir.read(longest), "second");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{longest});
+}
+
+// A writer killed before its rename leaves its temporary file; the next write of the same
+// file removes it.
+TEST(ReplacementFile, NextWriteRemovesAKilledWritersFile) {
+    TempDir dir;
+    const std::string target = dir.file("Tessaro.ini");
+    writeTextFile(target, "[s]\nk=1\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        kernel::ReplacementFile file(target.c_str(), 0644);
+        bool ok = file.isOpen() && file.write("[s]\nk=half", 10);
+        char byte = ok ? 'y' : 'n';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(byte, 'y');
+    ASSERT_EQ(entries(dir.path()).size(), 2u) << "the killed writer's file is there";
+
+    ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "2", target.c_str()));
+    EXPECT_EQ(readTextFile(target), "[s]\nk=2\n");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"Tessaro.ini"});
+}
+
+// A second writer of the same file waits for the first instead of taking its temporary file
+// away: both writes succeed, whole, one after the other.
+TEST(ReplacementFile, ConcurrentWritersOfOneFileTakeTurns) {
+    TempDir dir;
+    const std::string target = dir.file("picture.png");
+    const std::string first(100000, '1'), second(100000, '2');
+    kernel::ReplacementFile writer(target.c_str(), 0644);
+    ASSERT_TRUE(writer.isOpen());
+    ASSERT_TRUE(writer.write(first.data(), first.size()));
+
+    bool secondOk = false;
+    std::thread other([&] { secondOk = replace(target, second); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it find our file
+    EXPECT_TRUE(writer.commit());
+    other.join();
+    EXPECT_TRUE(secondOk);
+    EXPECT_EQ(readTextFile(target), second);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"picture.png"});
+}
+
+TEST(ReplacementFile, WithoutCommitTheTargetStays) {
+    TempDir dir;
+    dir.write("a.bmp", "old");
+    {
+        kernel::ReplacementFile file(dir.file("a.bmp").c_str(), 0644);
+        ASSERT_TRUE(file.isOpen());
+        ASSERT_TRUE(file.write("new", 3));
+    }
+    EXPECT_EQ(dir.read("a.bmp"), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"a.bmp"});
+}
