@@ -139,13 +139,13 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
         *openErrno = 0;
     if (!device)
         return nullptr;
-    auto fd = std::make_unique<Fd>(device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC), device);
-    const int f = fd->get();
+    const int f = device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) {
         if (openErrno)
             *openErrno = errno;
         return nullptr;
     }
+    auto fd = std::make_unique<Fd>(f, device);
     v4l2_capability cap{};
     if (retryIoctl(*device, f, VIDIOC_QUERYCAP, &cap) < 0)
         return nullptr;
@@ -327,10 +327,11 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
         return captureError(errno);
     layout.bytesPerLine =
         std::max<size_t>(f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
-    auto buffers = std::make_unique<Buffers>(*m_device, fd);
-    auto wake = std::make_unique<Fd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), nullptr);
-    if (wake->get() < 0)
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
         return captureError(errno);
+    auto wake = std::make_unique<Fd>(wakeFd, nullptr);
+    auto buffers = std::make_unique<Buffers>(*m_device, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
         return hr;
