@@ -161,15 +161,14 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
     CaptureFormat now;
     if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height), 0};
-    camera->m_formats = v4l2::enumerateFormats(*device, f, now);
-    if (camera->m_formats.empty())
+    camera->m_offers = v4l2::enumerateOffers(*device, f, now);
+    if (camera->m_offers.empty())
         return nullptr;
-    camera->m_format = camera->m_formats.front();
-    for (const CaptureFormat& format : camera->m_formats) {
-        if (format.width == now.width && format.height == now.height)
-            camera->m_format = format;
+    camera->m_format = camera->m_offers.front().format;
+    for (const v4l2::Offer& offer : camera->m_offers) {
+        if (offer.format.width == now.width && offer.format.height == now.height)
+            camera->m_format = offer.format;
     }
-    camera->m_sendsMjpeg = v4l2::offersNatively(*device, f, V4L2_PIX_FMT_MJPEG);
     camera->m_controls = std::make_unique<V4L2Controls>(*device, f);
     camera->m_fd = std::move(fd);
     return camera;
@@ -210,7 +209,10 @@ std::string V4L2Camera::busInfo() const
 
 std::vector<CaptureFormat> V4L2Camera::formats() const
 {
-    return m_formats;
+    std::vector<CaptureFormat> formats;
+    for (const v4l2::Offer& offer : m_offers)
+        formats.push_back(offer.format);
+    return formats;
 }
 
 CaptureFormat V4L2Camera::currentFormat() const
@@ -224,12 +226,13 @@ bool V4L2Camera::lost() const
     return m_lost.load();
 }
 
-// Sets the format's size, as Motion-JPEG that the streaming thread decodes itself when the
-// device sends it (so only the newest frame is decoded), else as BGR24 converted by
-// libv4l2; then asks for the format's rate, and the rate the device accepted becomes the
-// current format's. pixelformat gets the format in use.
-HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelformat)
+// Sets the offer's size on the device, as Motion-JPEG that the streaming thread decodes
+// itself (so only the newest frame is decoded) when that is the offer's native format, else
+// as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
+// accepted becomes the current format's. pixelformat gets the format in use.
+HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
 {
+    const CaptureFormat& format = offer.format;
     const int fd = m_fd->get();
     auto trySet = [&](unsigned wanted) -> int {
         v4l2_format f{};
@@ -245,7 +248,7 @@ HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelform
         return exact ? 0 : EINVAL;
     };
     pixelformat = V4L2_PIX_FMT_MJPEG;
-    int error = m_sendsMjpeg ? trySet(pixelformat) : EINVAL;
+    int error = offer.native == V4L2_PIX_FMT_MJPEG ? trySet(pixelformat) : EINVAL;
     if (error == EINVAL) {
         pixelformat = V4L2_PIX_FMT_BGR24;
         error = trySet(pixelformat);
@@ -272,11 +275,11 @@ HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelform
 
 bool V4L2Camera::setFormat(const CaptureFormat& format)
 {
-    const auto offered = std::ranges::find_if(m_formats, [&](const CaptureFormat& f) {
-        return f.width == format.width && f.height == format.height &&
-               (format.frameInterval == 0 || format.frameInterval == f.frameInterval);
+    const auto offered = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+        return o.format.width == format.width && o.format.height == format.height &&
+               (format.frameInterval == 0 || format.frameInterval == o.format.frameInterval);
     });
-    if (offered == m_formats.end())
+    if (offered == m_offers.end())
         return false;
     std::lock_guard run(m_runLock);
     unsigned pixelformat;
@@ -310,13 +313,16 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
         return E_UNEXPECTED;
-    CaptureFormat format = currentFormat();
-    // Ask for the offered rate again, not the one read back last time.
-    for (const CaptureFormat& f : m_formats)
-        if (f.width == format.width && f.height == format.height)
-            format.frameInterval = f.frameInterval;
+    // The offer of the current size: its native format and the offered rate, not the rate
+    // read back last time.
+    const CaptureFormat format = currentFormat();
+    const auto offer = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+        return o.format.width == format.width && o.format.height == format.height;
+    });
+    if (offer == m_offers.end())
+        return E_UNEXPECTED;
     Layout layout;
-    HRESULT hr = applyFormat(format, layout.pixelformat);
+    HRESULT hr = applyFormat(*offer, layout.pixelformat);
     if (FAILED(hr))
         return hr;
     layout.format = currentFormat();

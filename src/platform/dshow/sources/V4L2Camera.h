@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "V4L2Device.h"
+#include "V4L2Formats.h"
 #include "dshow/CaptureSource.h"
 
 class V4L2Controls;
@@ -70,7 +71,7 @@ private:
     };
 
     explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
-    HRESULT applyFormat(const CaptureFormat& format, unsigned& pixelformat);  // caller holds m_runLock
+    HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
     void stream(FrameCallback frames, EndCallback ended, Layout layout);
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
@@ -80,8 +81,7 @@ private:
     std::unique_ptr<Fd> m_fd;
     std::string m_name;                    // fixed once the camera is listed
     std::string m_bus;                     // fixed after open
-    std::vector<CaptureFormat> m_formats;  // fixed after open
-    bool m_sendsMjpeg = false;             // fixed after open
+    std::vector<v4l2::Offer> m_offers;     // fixed after open
     std::unique_ptr<V4L2Controls> m_controls;  // locks on its own; never used by the streaming thread
 
     mutable std::mutex m_lock;
