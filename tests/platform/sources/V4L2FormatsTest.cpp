@@ -117,8 +117,10 @@ TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
     auto camera = openNode(device, node);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->setFormat({1280, 720, 333333}));
+    ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
     EXPECT_EQ(camera->currentFormat().frameInterval, 666666);
     EXPECT_EQ(camera->currentFormat().width, 1280);
+    camera->stop();
 }
 
 TEST(V4L2Formats, StartFailuresKeepTheirCause)

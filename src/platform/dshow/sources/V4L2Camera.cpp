@@ -273,6 +273,8 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
     return S_OK;
 }
 
+// Only checked and kept here: the device gets the format when streaming starts, so a camera
+// busy in another program refuses the start, never the size.
 bool V4L2Camera::setFormat(const CaptureFormat& format)
 {
     const auto offered = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
@@ -282,8 +284,11 @@ bool V4L2Camera::setFormat(const CaptureFormat& format)
     if (offered == m_offers.end())
         return false;
     std::lock_guard run(m_runLock);
-    unsigned pixelformat;
-    return !m_thread.joinable() && SUCCEEDED(applyFormat(*offered, pixelformat));
+    if (m_thread.joinable())
+        return false;
+    std::lock_guard lock(m_lock);
+    m_format = offered->format;
+    return true;
 }
 
 std::vector<SourceControl> V4L2Camera::controls() const

@@ -44,8 +44,10 @@ public:
     std::string friendlyName() const override;
     std::string busInfo() const;
     std::vector<CaptureFormat> formats() const override;
-    // After a format is set, its frame interval is the one the device accepted.
+    // Once streaming has started, its frame interval is the one the device accepted.
     CaptureFormat currentFormat() const override;
+    // Checks format against the offered ones and keeps it; the device gets it when streaming
+    // starts.
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
