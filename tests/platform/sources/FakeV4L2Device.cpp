@@ -225,6 +225,12 @@ v4l2_fract FakeV4L2Device::interval()
     return m_interval;
 }
 
+int FakeV4L2Device::calls(unsigned long request)
+{
+    std::lock_guard lock(m_lock);
+    return m_calls[request];
+}
+
 int FakeV4L2Device::fail(int error)
 {
     errno = error;
@@ -258,6 +264,7 @@ int FakeV4L2Device::close(int fd)
 int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
 {
     std::unique_lock lock(m_lock);
+    ++m_calls[request];
     FakeNode* node = nodeOf(fd);
     if (!node)
         return fail(EBADF);

@@ -90,6 +90,8 @@ public:
     unsigned requestedBuffers();
     int openDescriptors();
     v4l2_fract interval();
+    // How many times request has been made, failed calls included.
+    int calls(unsigned long request);
 
     int open(const std::string& path, int flags) override;
     int close(int fd) override;
@@ -115,6 +117,7 @@ private:
     std::map<int, std::string> m_open;
     int m_nextFd = 100;
     std::map<unsigned long, std::deque<int>> m_failures;
+    std::map<unsigned long, int> m_calls;
     std::deque<FakeStep> m_steps;
     std::deque<FakeStep::Item> m_ready;
     std::vector<Buffer> m_buffers;

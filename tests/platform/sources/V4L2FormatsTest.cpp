@@ -184,4 +184,25 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
     EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
 }
 
+// Node numbers follow plug order; the list follows ports, so a camera keeps its number.
+// Controls are read only when a camera's are asked for.
+TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    device->add("/dev/video0", uvcWebcam("Zeta", "usb-0000:00:14.0-3"));
+    device->add("/dev/video2", uvcWebcam("Beta", "usb-0000:00:14.0-1"));
+    device->add("/dev/video4", uvcWebcam("Alpha", "usb-0000:00:14.0-1"));
+    std::ostringstream problems;
+    const auto cameras = V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
+    std::vector<std::string> names;
+    for (const auto& camera : cameras)
+        names.push_back(camera->friendlyName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(device->calls(VIDIOC_QUERYCTRL), 0);
+    EXPECT_EQ(device->calls(VIDIOC_G_CTRL), 0);
+    ASSERT_EQ(cameras.size(), 3u);
+    EXPECT_FALSE(cameras[0]->controls().empty());
+    EXPECT_GT(device->calls(VIDIOC_G_CTRL), 0);
+}
+
 }  // namespace

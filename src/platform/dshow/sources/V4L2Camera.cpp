@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <tuple>
 
 #include "FrameLayout.h"
 #include "V4L2Controls.h"
@@ -169,7 +170,6 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
         if (offer.format.width == now.width && offer.format.height == now.height)
             camera->m_format = offer.format;
     }
-    camera->m_controls = std::make_unique<V4L2Controls>(*device, f);
     camera->m_fd = std::move(fd);
     return camera;
 }
@@ -187,6 +187,9 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
             problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
     }
+    // By port rather than by node number, which follows plug order: the same camera in the
+    // same port keeps its place in the list.
+    std::ranges::stable_sort(cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];
@@ -291,9 +294,23 @@ bool V4L2Camera::setFormat(const CaptureFormat& format)
     return true;
 }
 
+V4L2Controls* V4L2Camera::loadedControls() const
+{
+    std::lock_guard lock(m_controlsLock);
+    return m_controls.get();
+}
+
+V4L2Controls& V4L2Camera::deviceControls() const
+{
+    std::lock_guard lock(m_controlsLock);
+    if (!m_controls)
+        m_controls = std::make_unique<V4L2Controls>(*m_device, m_fd->get());
+    return *m_controls;
+}
+
 std::vector<SourceControl> V4L2Camera::controls() const
 {
-    return m_controls->snapshot();
+    return deviceControls().snapshot();
 }
 
 bool V4L2Camera::setControl(size_t index, int value)
@@ -303,7 +320,7 @@ bool V4L2Camera::setControl(size_t index, int value)
 
 HRESULT V4L2Camera::changeControl(size_t index, int value)
 {
-    return m_controls->set(index, value);
+    return deviceControls().set(index, value);
 }
 
 bool V4L2Camera::start(FrameCallback callback)
@@ -346,8 +363,10 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
         return hr;
-    // Some drivers change control values and flags when streaming starts.
-    m_controls->refresh();
+    // Some drivers change control values and flags when streaming starts; controls not read
+    // yet are read fresh when first asked for.
+    if (V4L2Controls* controls = loadedControls())
+        controls->refresh();
     m_buffers = std::move(buffers);
     m_wake = std::move(wake);
     m_lost = false;
