@@ -45,7 +45,7 @@ std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& devi
 
 // The webcam sends YUYV at 30, 10 and 5 fps and MJPEG at 30 fps at every size; libv4l2's
 // BGR24 list follows YUYV. Each size streams at 30 fps: YUYV (as converted BGR24) where it is
-// as fast as MJPEG, MJPEG where only MJPEG is.
+// as fast as MJPEG, MJPEG where only MJPEG is; whichever format the camera lists first.
 TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
 {
     struct Case {
@@ -57,27 +57,32 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
         {1280, 720, V4L2_PIX_FMT_MJPEG},
         {1920, 1080, V4L2_PIX_FMT_MJPEG},
     };
-    auto device = std::make_shared<FakeV4L2Device>();
-    FakeNode node = uvcWebcam();
-    node.passesMjpeg = true;
-    auto camera = openNode(device, node);
-    ASSERT_NE(camera, nullptr);
-    const std::vector<CaptureFormat> formats = camera->formats();
-    ASSERT_EQ(formats.size(), 3u);
-    for (const CaptureFormat& f : formats)
-        EXPECT_EQ(f.frameInterval, 333333) << f.width << "x" << f.height;
-    EXPECT_EQ(camera->currentFormat().width, 640);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        ASSERT_TRUE(camera->setFormat({c.width, c.height, 0}));
-        ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
-        const FakeNode now = device->node("/dev/video0");
-        EXPECT_EQ(now.pix.pixelformat, c.streamed);
-        EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
-        const v4l2_fract asked = device->interval();
-        EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333) << "the rate asked of the device";
-        EXPECT_EQ(camera->currentFormat().frameInterval, 333333);
-        camera->stop();
+    for (const bool yuyvFirst : {false, true}) {
+        SCOPED_TRACE(yuyvFirst ? "YUYV listed first" : "MJPEG listed first");
+        auto device = std::make_shared<FakeV4L2Device>();
+        FakeNode node = uvcWebcam();
+        node.passesMjpeg = true;
+        if (yuyvFirst)
+            std::swap(node.formats[0], node.formats[1]);
+        auto camera = openNode(device, node);
+        ASSERT_NE(camera, nullptr);
+        const std::vector<CaptureFormat> formats = camera->formats();
+        ASSERT_EQ(formats.size(), 3u);
+        for (const CaptureFormat& f : formats)
+            EXPECT_EQ(f.frameInterval, 333333) << f.width << "x" << f.height;
+        EXPECT_EQ(camera->currentFormat().width, 640);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+            ASSERT_TRUE(camera->setFormat({c.width, c.height, 0}));
+            ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+            const FakeNode now = device->node("/dev/video0");
+            EXPECT_EQ(now.pix.pixelformat, c.streamed);
+            EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
+            const v4l2_fract asked = device->interval();
+            EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333) << "the rate asked of the device";
+            EXPECT_EQ(camera->currentFormat().frameInterval, 333333);
+            camera->stop();
+        }
     }
 }
 
