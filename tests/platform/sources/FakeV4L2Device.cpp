@@ -116,11 +116,17 @@ FakeNode uvcWebcam(const char* card, const char* bus)
     n.formats = {fakeFormat(V4L2_PIX_FMT_MJPEG, V4L2_FMT_FLAG_COMPRESSED), fakeFormat(V4L2_PIX_FMT_YUYV),
                  fakeFormat(V4L2_PIX_FMT_RGB24, V4L2_FMT_FLAG_EMULATED),
                  fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
-    n.sizes = {discreteSize(640, 480), discreteSize(1280, 720), discreteSize(1920, 1080)};
+    for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24})
+        n.sizes[format] = {discreteSize(640, 480), discreteSize(1280, 720), discreteSize(1920, 1080)};
     // Slowest first, as many cameras list them.
-    n.intervals[{640, 480}] = {interval(1, 15), interval(1, 30)};
-    n.intervals[{1280, 720}] = {interval(1, 10), interval(1, 30)};
-    n.intervals[{1920, 1080}] = {interval(1, 5), interval(1, 30), interval(1, 15)};
+    n.intervals[{V4L2_PIX_FMT_MJPEG, 640, 480}] = {interval(1, 15), interval(1, 30)};
+    n.intervals[{V4L2_PIX_FMT_MJPEG, 1280, 720}] = {interval(1, 15), interval(1, 30)};
+    n.intervals[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = {interval(1, 15), interval(1, 30), interval(1, 20)};
+    for (__u32 format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24}) {
+        n.intervals[{format, 640, 480}] = {interval(1, 15), interval(1, 30)};
+        n.intervals[{format, 1280, 720}] = {interval(1, 5), interval(1, 10)};
+        n.intervals[{format, 1920, 1080}] = {interval(1, 5)};
+    }
     n.pix = {640, 480, V4L2_PIX_FMT_BGR24, V4L2_FIELD_NONE, 640 * 3, 640 * 480 * 3, 0, 0, 0, 0, 0, 0};
     FakeControl exposure = control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3);
     exposure.menu = {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}};
@@ -219,6 +225,12 @@ v4l2_fract FakeV4L2Device::interval()
     return m_interval;
 }
 
+int FakeV4L2Device::calls(unsigned long request)
+{
+    std::lock_guard lock(m_lock);
+    return m_calls[request];
+}
+
 int FakeV4L2Device::fail(int error)
 {
     errno = error;
@@ -252,6 +264,7 @@ int FakeV4L2Device::close(int fd)
 int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
 {
     std::unique_lock lock(m_lock);
+    ++m_calls[request];
     FakeNode* node = nodeOf(fd);
     if (!node)
         return fail(EBADF);
@@ -277,17 +290,19 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
         }
         case VIDIOC_ENUM_FRAMESIZES: {
             auto* s = static_cast<v4l2_frmsizeenum*>(arg);
-            if (s->pixel_format != V4L2_PIX_FMT_BGR24 || s->index >= node->sizes.size())
+            const auto it = node->sizes.find(s->pixel_format);
+            if (it == node->sizes.end() || s->index >= it->second.size())
                 return fail(EINVAL);
             const __u32 index = s->index;
-            *s = node->sizes[index];
+            const __u32 format = s->pixel_format;
+            *s = it->second[index];
             s->index = index;
-            s->pixel_format = V4L2_PIX_FMT_BGR24;
+            s->pixel_format = format;
             return 0;
         }
         case VIDIOC_ENUM_FRAMEINTERVALS: {
             auto* i = static_cast<v4l2_frmivalenum*>(arg);
-            const auto it = node->intervals.find({i->width, i->height});
+            const auto it = node->intervals.find({i->pixel_format, i->width, i->height});
             if (it == node->intervals.end() || i->index >= it->second.size())
                 return fail(EINVAL);
             const v4l2_frmivalenum& e = it->second[i->index];

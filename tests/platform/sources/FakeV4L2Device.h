@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dshow/sources/V4L2Device.h"
@@ -48,8 +49,8 @@ FakeStep pollResult(FakeStep::Kind kind, int error = 0);
 struct FakeNode {
     v4l2_capability cap{};
     std::vector<v4l2_fmtdesc> formats;
-    std::vector<v4l2_frmsizeenum> sizes;                       // for BGR24
-    std::map<std::pair<__u32, __u32>, std::vector<v4l2_frmivalenum>> intervals;  // by size
+    std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by pixel format
+    std::map<std::tuple<__u32, __u32, __u32>, std::vector<v4l2_frmivalenum>> intervals;  // by format, width, height
     v4l2_pix_format pix{};                                     // the current format
     std::optional<v4l2_fract> acceptedInterval;                // what S_PARM settles on
     std::vector<FakeControl> controls;                         // by increasing id
@@ -59,8 +60,9 @@ struct FakeNode {
     unsigned maxBuffers = 4;
 };
 
-// A UVC webcam: MJPEG and YUYV natively, BGR24 by conversion at 640 x 480, 1280 x 720 and
-// 1920 x 1080; brightness, auto_exposure {1, 3}, focus_absolute, focus_automatic_continuous.
+// A UVC webcam: MJPEG at 30 fps at 640 x 480, 1280 x 720 and 1920 x 1080; YUYV at 30, 10 and
+// 5 fps there, and BGR24 by conversion from it, as libv4l2 lists it; brightness,
+// auto_exposure {1, 3}, focus_absolute, focus_automatic_continuous.
 FakeNode uvcWebcam(const char* card = "HD Webcam", const char* bus = "usb-0000:00:14.0-1");
 v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags = 0);
 v4l2_frmsizeenum discreteSize(__u32 width, __u32 height);
@@ -88,6 +90,8 @@ public:
     unsigned requestedBuffers();
     int openDescriptors();
     v4l2_fract interval();
+    // How many times request has been made, failed calls included.
+    int calls(unsigned long request);
 
     int open(const std::string& path, int flags) override;
     int close(int fd) override;
@@ -113,6 +117,7 @@ private:
     std::map<int, std::string> m_open;
     int m_nextFd = 100;
     std::map<unsigned long, std::deque<int>> m_failures;
+    std::map<unsigned long, int> m_calls;
     std::deque<FakeStep> m_steps;
     std::deque<FakeStep::Item> m_ready;
     std::vector<Buffer> m_buffers;

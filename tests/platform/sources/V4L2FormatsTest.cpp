@@ -7,6 +7,7 @@
 
 #include "FakeV4L2Device.h"
 #include "dshow/sources/V4L2Camera.h"
+#include "dshow/sources/V4L2Formats.h"
 
 namespace {
 
@@ -42,16 +43,47 @@ std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& devi
     return V4L2Camera::open("/dev/video0", device);
 }
 
-TEST(V4L2Formats, DiscreteSizesEachOfferTheirFastestInterval)
+// The webcam sends YUYV at 30, 10 and 5 fps and MJPEG at 30 fps at every size; libv4l2's
+// BGR24 list follows YUYV. Each size streams at 30 fps: YUYV (as converted BGR24) where it is
+// as fast as MJPEG, MJPEG where only MJPEG is; whichever format the camera lists first.
+TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
 {
-    auto device = std::make_shared<FakeV4L2Device>();
-    auto camera = openNode(device, uvcWebcam());
-    ASSERT_NE(camera, nullptr);
-    const std::vector<CaptureFormat> formats = camera->formats();
-    ASSERT_EQ(formats.size(), 3u);
-    for (const CaptureFormat& f : formats)
-        EXPECT_EQ(f.frameInterval, 333333) << f.width << "x" << f.height;
-    EXPECT_EQ(camera->currentFormat().width, 640);
+    struct Case {
+        LONG width, height;
+        __u32 streamed;
+    };
+    const Case cases[] = {
+        {640, 480, V4L2_PIX_FMT_BGR24},
+        {1280, 720, V4L2_PIX_FMT_MJPEG},
+        {1920, 1080, V4L2_PIX_FMT_MJPEG},
+    };
+    for (const bool yuyvFirst : {false, true}) {
+        SCOPED_TRACE(yuyvFirst ? "YUYV listed first" : "MJPEG listed first");
+        auto device = std::make_shared<FakeV4L2Device>();
+        FakeNode node = uvcWebcam();
+        node.passesMjpeg = true;
+        if (yuyvFirst)
+            std::swap(node.formats[0], node.formats[1]);
+        auto camera = openNode(device, node);
+        ASSERT_NE(camera, nullptr);
+        const std::vector<CaptureFormat> formats = camera->formats();
+        ASSERT_EQ(formats.size(), 3u);
+        for (const CaptureFormat& f : formats)
+            EXPECT_EQ(f.frameInterval, 333333) << f.width << "x" << f.height;
+        EXPECT_EQ(camera->currentFormat().width, 640);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+            ASSERT_TRUE(camera->setFormat({c.width, c.height, 0}));
+            ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+            const FakeNode now = device->node("/dev/video0");
+            EXPECT_EQ(now.pix.pixelformat, c.streamed);
+            EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
+            const v4l2_fract asked = device->interval();
+            EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333) << "the rate asked of the device";
+            EXPECT_EQ(camera->currentFormat().frameInterval, 333333);
+            camera->stop();
+        }
+    }
 }
 
 TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps)
@@ -71,7 +103,8 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps)
     for (const Case& c : cases) {
         auto device = std::make_shared<FakeV4L2Device>();
         FakeNode node = uvcWebcam();
-        node.sizes = {c.range};
+        for (auto& [format, sizes] : node.sizes)
+            sizes = {c.range};
         node.pix.width = 700;  // the current size is offered too
         node.pix.height = 500;
         auto camera = openNode(device, node);
@@ -89,8 +122,10 @@ TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
     auto camera = openNode(device, node);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->setFormat({1280, 720, 333333}));
+    ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
     EXPECT_EQ(camera->currentFormat().frameInterval, 666666);
     EXPECT_EQ(camera->currentFormat().width, 1280);
+    camera->stop();
 }
 
 TEST(V4L2Formats, StartFailuresKeepTheirCause)
@@ -152,6 +187,27 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
     EXPECT_EQ(problems.str().find("/dev/video9"), std::string::npos) << problems.str();
     EXPECT_EQ(problems.str().find("/dev/video1"), std::string::npos) << problems.str();
     EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
+}
+
+// Node numbers follow plug order; the list follows ports, so a camera keeps its number.
+// Controls are read only when a camera's are asked for.
+TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    device->add("/dev/video0", uvcWebcam("Zeta", "usb-0000:00:14.0-3"));
+    device->add("/dev/video2", uvcWebcam("Beta", "usb-0000:00:14.0-1"));
+    device->add("/dev/video4", uvcWebcam("Alpha", "usb-0000:00:14.0-1"));
+    std::ostringstream problems;
+    const auto cameras = V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
+    std::vector<std::string> names;
+    for (const auto& camera : cameras)
+        names.push_back(camera->friendlyName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(device->calls(VIDIOC_QUERYCTRL), 0);
+    EXPECT_EQ(device->calls(VIDIOC_G_CTRL), 0);
+    ASSERT_EQ(cameras.size(), 3u);
+    EXPECT_FALSE(cameras[0]->controls().empty());
+    EXPECT_GT(device->calls(VIDIOC_G_CTRL), 0);
 }
 
 }  // namespace

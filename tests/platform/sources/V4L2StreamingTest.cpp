@@ -165,11 +165,14 @@ std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
     return webcamJpeg(picture.data(), width, height, size_t(width) * 3);
 }
 
+// Frames cut short, of another size or no JPEG at all are dropped; a frame that is whole
+// but lacks its end-of-image marker, as some webcams send every frame, is shown.
 TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped)
 {
     auto device = std::make_shared<FakeV4L2Device>();
     FakeNode node = uvcWebcam();
     node.passesMjpeg = true;
+    std::erase_if(node.formats, [](const v4l2_fmtdesc& f) { return f.pixelformat == V4L2_PIX_FMT_YUYV; });
     device->add("/dev/video0", node);
     auto camera = V4L2Camera::open("/dev/video0", device);
     ASSERT_NE(camera, nullptr);
@@ -188,12 +191,17 @@ TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped)
     device->play(compressedFrame(std::vector<BYTE>(good.begin(), good.begin() + good.size() / 2)));
     device->play(compressedFrame(jpegOf(320, 240, 20, 40, 200)));
     device->play(compressedFrame({0x12, 0x34}));
+    std::vector<BYTE> unended = jpegOf(640, 480, 20, 40, 160);
+    ASSERT_EQ(unended.back(), 0xD9);
+    unended.resize(unended.size() - 2);
+    device->play(compressedFrame(unended));
     device->play(compressedFrame(jpegOf(640, 480, 20, 40, 120)));
     ASSERT_TRUE(device->waitIdle());
     camera->stop();
-    ASSERT_EQ(reds.size(), 2u) << "the older frame of the burst and broken frames are not shown";
+    ASSERT_EQ(reds.size(), 3u) << "the older frame of the burst and broken frames are not shown";
     EXPECT_NEAR(reds[0], 200, 2);
-    EXPECT_NEAR(reds[1], 120, 2);
+    EXPECT_NEAR(reds[1], 160, 2);
+    EXPECT_NEAR(reds[2], 120, 2);
 }
 
 TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone)

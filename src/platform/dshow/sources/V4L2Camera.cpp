@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <tuple>
 
 #include "FrameLayout.h"
 #include "V4L2Controls.h"
@@ -139,13 +140,13 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
         *openErrno = 0;
     if (!device)
         return nullptr;
-    auto fd = std::make_unique<Fd>(device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC), device);
-    const int f = fd->get();
+    const int f = device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) {
         if (openErrno)
             *openErrno = errno;
         return nullptr;
     }
+    auto fd = std::make_unique<Fd>(f, device);
     v4l2_capability cap{};
     if (retryIoctl(*device, f, VIDIOC_QUERYCAP, &cap) < 0)
         return nullptr;
@@ -161,16 +162,14 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
     CaptureFormat now;
     if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height), 0};
-    camera->m_formats = v4l2::enumerateFormats(*device, f, now);
-    if (camera->m_formats.empty())
+    camera->m_offers = v4l2::enumerateOffers(*device, f, now);
+    if (camera->m_offers.empty())
         return nullptr;
-    camera->m_format = camera->m_formats.front();
-    for (const CaptureFormat& format : camera->m_formats) {
-        if (format.width == now.width && format.height == now.height)
-            camera->m_format = format;
+    camera->m_format = camera->m_offers.front().format;
+    for (const v4l2::Offer& offer : camera->m_offers) {
+        if (offer.format.width == now.width && offer.format.height == now.height)
+            camera->m_format = offer.format;
     }
-    camera->m_sendsMjpeg = v4l2::offersNatively(*device, f, V4L2_PIX_FMT_MJPEG);
-    camera->m_controls = std::make_unique<V4L2Controls>(*device, f);
     camera->m_fd = std::move(fd);
     return camera;
 }
@@ -188,6 +187,9 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
             problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
     }
+    // By port rather than by node number, which follows plug order: the same camera in the
+    // same port keeps its place in the list.
+    std::ranges::stable_sort(cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];
@@ -210,7 +212,10 @@ std::string V4L2Camera::busInfo() const
 
 std::vector<CaptureFormat> V4L2Camera::formats() const
 {
-    return m_formats;
+    std::vector<CaptureFormat> formats;
+    for (const v4l2::Offer& offer : m_offers)
+        formats.push_back(offer.format);
+    return formats;
 }
 
 CaptureFormat V4L2Camera::currentFormat() const
@@ -224,12 +229,13 @@ bool V4L2Camera::lost() const
     return m_lost.load();
 }
 
-// Sets the format's size, as Motion-JPEG that the streaming thread decodes itself when the
-// device sends it (so only the newest frame is decoded), else as BGR24 converted by
-// libv4l2; then asks for the format's rate, and the rate the device accepted becomes the
-// current format's. pixelformat gets the format in use.
-HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelformat)
+// Sets the offer's size on the device, as Motion-JPEG that the streaming thread decodes
+// itself (so only the newest frame is decoded) when that is the offer's native format, else
+// as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
+// accepted becomes the current format's. pixelformat gets the format in use.
+HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
 {
+    const CaptureFormat& format = offer.format;
     const int fd = m_fd->get();
     auto trySet = [&](unsigned wanted) -> int {
         v4l2_format f{};
@@ -245,7 +251,7 @@ HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelform
         return exact ? 0 : EINVAL;
     };
     pixelformat = V4L2_PIX_FMT_MJPEG;
-    int error = m_sendsMjpeg ? trySet(pixelformat) : EINVAL;
+    int error = offer.native == V4L2_PIX_FMT_MJPEG ? trySet(pixelformat) : EINVAL;
     if (error == EINVAL) {
         pixelformat = V4L2_PIX_FMT_BGR24;
         error = trySet(pixelformat);
@@ -270,22 +276,41 @@ HRESULT V4L2Camera::applyFormat(const CaptureFormat& format, unsigned& pixelform
     return S_OK;
 }
 
+// Only checked and kept here: the device gets the format when streaming starts, so a camera
+// busy in another program refuses the start, never the size.
 bool V4L2Camera::setFormat(const CaptureFormat& format)
 {
-    const auto offered = std::ranges::find_if(m_formats, [&](const CaptureFormat& f) {
-        return f.width == format.width && f.height == format.height &&
-               (format.frameInterval == 0 || format.frameInterval == f.frameInterval);
+    const auto offered = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+        return o.format.width == format.width && o.format.height == format.height &&
+               (format.frameInterval == 0 || format.frameInterval == o.format.frameInterval);
     });
-    if (offered == m_formats.end())
+    if (offered == m_offers.end())
         return false;
     std::lock_guard run(m_runLock);
-    unsigned pixelformat;
-    return !m_thread.joinable() && SUCCEEDED(applyFormat(*offered, pixelformat));
+    if (m_thread.joinable())
+        return false;
+    std::lock_guard lock(m_lock);
+    m_format = offered->format;
+    return true;
+}
+
+V4L2Controls* V4L2Camera::loadedControls() const
+{
+    std::lock_guard lock(m_controlsLock);
+    return m_controls.get();
+}
+
+V4L2Controls& V4L2Camera::deviceControls() const
+{
+    std::lock_guard lock(m_controlsLock);
+    if (!m_controls)
+        m_controls = std::make_unique<V4L2Controls>(*m_device, m_fd->get());
+    return *m_controls;
 }
 
 std::vector<SourceControl> V4L2Camera::controls() const
 {
-    return m_controls->snapshot();
+    return deviceControls().snapshot();
 }
 
 bool V4L2Camera::setControl(size_t index, int value)
@@ -295,7 +320,7 @@ bool V4L2Camera::setControl(size_t index, int value)
 
 HRESULT V4L2Camera::changeControl(size_t index, int value)
 {
-    return m_controls->set(index, value);
+    return deviceControls().set(index, value);
 }
 
 bool V4L2Camera::start(FrameCallback callback)
@@ -310,13 +335,16 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
         return E_UNEXPECTED;
-    CaptureFormat format = currentFormat();
-    // Ask for the offered rate again, not the one read back last time.
-    for (const CaptureFormat& f : m_formats)
-        if (f.width == format.width && f.height == format.height)
-            format.frameInterval = f.frameInterval;
+    // The offer of the current size: its native format and the offered rate, not the rate
+    // read back last time.
+    const CaptureFormat format = currentFormat();
+    const auto offer = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+        return o.format.width == format.width && o.format.height == format.height;
+    });
+    if (offer == m_offers.end())
+        return E_UNEXPECTED;
     Layout layout;
-    HRESULT hr = applyFormat(format, layout.pixelformat);
+    HRESULT hr = applyFormat(*offer, layout.pixelformat);
     if (FAILED(hr))
         return hr;
     layout.format = currentFormat();
@@ -327,15 +355,18 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
         return captureError(errno);
     layout.bytesPerLine =
         std::max<size_t>(f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
-    auto buffers = std::make_unique<Buffers>(*m_device, fd);
-    auto wake = std::make_unique<Fd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), nullptr);
-    if (wake->get() < 0)
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
         return captureError(errno);
+    auto wake = std::make_unique<Fd>(wakeFd, nullptr);
+    auto buffers = std::make_unique<Buffers>(*m_device, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
         return hr;
-    // Some drivers change control values and flags when streaming starts.
-    m_controls->refresh();
+    // Some drivers change control values and flags when streaming starts; controls not read
+    // yet are read fresh when first asked for.
+    if (V4L2Controls* controls = loadedControls())
+        controls->refresh();
     m_buffers = std::move(buffers);
     m_wake = std::move(wake);
     m_lost = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "V4L2Device.h"
+#include "V4L2Formats.h"
 #include "dshow/CaptureSource.h"
 
 class V4L2Controls;
@@ -31,8 +32,9 @@ public:
     static std::shared_ptr<V4L2Camera> open(const std::string& path,
                                             std::shared_ptr<V4L2Device> device = systemV4L2Device(),
                                             int* openErrno = nullptr);
-    // The cameras among paths, in order; cameras sharing a card name are told apart by their
-    // bus ("<card> (<bus>)"). A node that exists but cannot be opened is reported to problems.
+    // The cameras among paths, ordered by bus, then card name; cameras sharing a card name
+    // are told apart by their bus ("<card> (<bus>)"). A node that exists but cannot be
+    // opened is reported to problems. Controls are not read until a camera's are asked for.
     static std::vector<std::shared_ptr<V4L2Camera>> openAll(const std::vector<std::string>& paths,
                                                             const std::shared_ptr<V4L2Device>& device,
                                                             std::ostream& problems);
@@ -43,8 +45,10 @@ public:
     std::string friendlyName() const override;
     std::string busInfo() const;
     std::vector<CaptureFormat> formats() const override;
-    // After a format is set, its frame interval is the one the device accepted.
+    // Once streaming has started, its frame interval is the one the device accepted.
     CaptureFormat currentFormat() const override;
+    // Checks format against the offered ones and keeps it; the device gets it when streaming
+    // starts.
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
@@ -70,7 +74,9 @@ private:
     };
 
     explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
-    HRESULT applyFormat(const CaptureFormat& format, unsigned& pixelformat);  // caller holds m_runLock
+    HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
+    V4L2Controls& deviceControls() const;     // read from the device on first use
+    V4L2Controls* loadedControls() const;     // null until then
     void stream(FrameCallback frames, EndCallback ended, Layout layout);
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
@@ -80,9 +86,11 @@ private:
     std::unique_ptr<Fd> m_fd;
     std::string m_name;                    // fixed once the camera is listed
     std::string m_bus;                     // fixed after open
-    std::vector<CaptureFormat> m_formats;  // fixed after open
-    bool m_sendsMjpeg = false;             // fixed after open
-    std::unique_ptr<V4L2Controls> m_controls;  // locks on its own; never used by the streaming thread
+    std::vector<v4l2::Offer> m_offers;     // fixed after open
+    mutable std::mutex m_controlsLock;
+    // Guarded by m_controlsLock until set, then fixed; locks on its own; never used by the
+    // streaming thread.
+    mutable std::unique_ptr<V4L2Controls> m_controls;
 
     mutable std::mutex m_lock;
     CaptureFormat m_format;  // guarded by m_lock

@@ -25,11 +25,12 @@ bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step)
     return value >= minimum && value <= maximum && (step <= 1 || (value - minimum) % step == 0);
 }
 
-// The fastest interval the device offers for a size; DefaultInterval when it lists none.
-LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned width, unsigned height)
+// The fastest interval the device lists for a pixel format at a size; DefaultInterval when
+// it lists none.
+LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned pixelformat, unsigned width, unsigned height)
 {
     v4l2_frmivalenum ival{};
-    ival.pixel_format = V4L2_PIX_FMT_BGR24;
+    ival.pixel_format = pixelformat;
     ival.width = width;
     ival.height = height;
     if (retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) < 0)
@@ -40,6 +41,49 @@ LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned width, unsigned he
     while (++ival.index, retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0)
         fastest = std::min(fastest, intervalOf(ival.discrete.numerator, ival.discrete.denominator));
     return fastest;
+}
+
+// The sizes the device lists for a pixel format, in its order; a range (always the one
+// entry) gives the common sizes on its steps and current.
+std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat, const CaptureFormat& current)
+{
+    std::vector<Size> sizes;
+    v4l2_frmsizeenum size{};
+    size.pixel_format = pixelformat;
+    for (; retryIoctl(device, fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+            sizes.push_back({size.discrete.width, size.discrete.height});
+            continue;
+        }
+        const v4l2_frmsize_stepwise& s = size.stepwise;
+        for (const Size& common : CommonSizes) {
+            if (onStep(common.width, s.min_width, s.max_width, s.step_width) &&
+                onStep(common.height, s.min_height, s.max_height, s.step_height))
+                sizes.push_back(common);
+        }
+        if (current.width > 0 && current.height > 0 &&
+            onStep(static_cast<unsigned>(current.width), s.min_width, s.max_width, 1) &&
+            onStep(static_cast<unsigned>(current.height), s.min_height, s.max_height, 1))
+            sizes.push_back({static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
+        break;
+    }
+    return sizes;
+}
+
+// The formats the camera itself sends that can become colour frames: Motion-JPEG and the
+// uncompressed colour formats; libv4l2's conversions are not among them.
+std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd)
+{
+    std::vector<v4l2_fmtdesc> natives;
+    v4l2_fmtdesc desc{};
+    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
+        if ((desc.flags & V4L2_FMT_FLAG_EMULATED) || std::ranges::count(MonochromeFormats, desc.pixelformat))
+            continue;
+        if (desc.pixelformat == V4L2_PIX_FMT_MJPEG || !(desc.flags & V4L2_FMT_FLAG_COMPRESSED))
+            natives.push_back(desc);
+    }
+    return natives;
 }
 
 }  // namespace
@@ -65,49 +109,32 @@ bool offersColour(V4L2Device& device, int fd)
     return bgr && colourSource;
 }
 
-bool offersNatively(V4L2Device& device, int fd, unsigned pixelformat)
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current)
 {
-    v4l2_fmtdesc desc{};
-    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
-        if (desc.pixelformat == pixelformat && !(desc.flags & V4L2_FMT_FLAG_EMULATED))
-            return true;
-    }
-    return false;
-}
-
-std::vector<CaptureFormat> enumerateFormats(V4L2Device& device, int fd, const CaptureFormat& current)
-{
-    std::vector<CaptureFormat> formats;
-    auto add = [&](unsigned width, unsigned height) {
-        const bool listed = std::ranges::any_of(formats, [&](const CaptureFormat& f) {
-            return f.width == static_cast<LONG>(width) && f.height == static_cast<LONG>(height);
+    std::vector<Offer> offers;
+    // A faster format wins a size; at the same rate an uncompressed one does.
+    auto add = [&](unsigned native, const Size& size) {
+        const LONGLONG interval = fastestInterval(device, fd, native, size.width, size.height);
+        const auto listed = std::ranges::find_if(offers, [&](const Offer& o) {
+            return o.format.width == static_cast<LONG>(size.width) && o.format.height == static_cast<LONG>(size.height);
         });
-        if (!listed)
-            formats.push_back({static_cast<LONG>(width), static_cast<LONG>(height),
-                               fastestInterval(device, fd, width, height)});
+        const Offer offer{{static_cast<LONG>(size.width), static_cast<LONG>(size.height), interval}, native};
+        if (listed == offers.end())
+            offers.push_back(offer);
+        else if (interval < listed->format.frameInterval ||
+                 (interval == listed->format.frameInterval && listed->native == V4L2_PIX_FMT_MJPEG &&
+                  native != V4L2_PIX_FMT_MJPEG))
+            *listed = offer;
     };
-    v4l2_frmsizeenum size{};
-    size.pixel_format = V4L2_PIX_FMT_BGR24;
-    for (; retryIoctl(device, fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
-        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-            add(size.discrete.width, size.discrete.height);
-            continue;
-        }
-        // A range is one entry, the last.
-        const v4l2_frmsize_stepwise& s = size.stepwise;
-        for (const Size& common : CommonSizes) {
-            if (onStep(common.width, s.min_width, s.max_width, s.step_width) &&
-                onStep(common.height, s.min_height, s.max_height, s.step_height))
-                add(common.width, common.height);
-        }
-        if (current.width > 0 && current.height > 0)
-            add(static_cast<unsigned>(current.width), static_cast<unsigned>(current.height));
-        break;
-    }
-    if (formats.empty() && current.width > 0 && current.height > 0)
-        add(static_cast<unsigned>(current.width), static_cast<unsigned>(current.height));
-    return formats;
+    for (const v4l2_fmtdesc& native : nativeColourFormats(device, fd))
+        for (const Size& size : sizesOf(device, fd, native.pixelformat, current))
+            add(native.pixelformat, size);
+    if (offers.empty())
+        for (const Size& size : sizesOf(device, fd, V4L2_PIX_FMT_BGR24, current))
+            add(V4L2_PIX_FMT_BGR24, size);
+    if (offers.empty() && current.width > 0 && current.height > 0)
+        add(V4L2_PIX_FMT_BGR24, {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
+    return offers;
 }
 
 }  // namespace v4l2

@@ -15,13 +15,21 @@ constexpr LONGLONG DefaultInterval = 333333;
 // monochrome (infrared, depth) nodes are not.
 bool offersColour(V4L2Device& device, int fd);
 
-// True when the node itself (not libv4l2's conversion) offers pixelformat.
-bool offersNatively(V4L2Device& device, int fd, unsigned pixelformat);
+// One offered size with the native format that streams it.
+struct Offer {
+    CaptureFormat format;  // with the fastest interval the native format lists for the size
+    // V4L2_PIX_FMT_MJPEG, decoded by the camera object itself; any other format is streamed
+    // as BGR24 that libv4l2 converts from the camera's uncompressed frames.
+    unsigned native = 0;
+};
 
-// The sizes offered as BGR24, each with its fastest frame interval. Stepwise and continuous
-// ranges give the common sizes from 320 x 240 to 1920 x 1080 that fall on their steps, and
-// current (when it is in the range and not listed already).
-std::vector<CaptureFormat> enumerateFormats(V4L2Device& device, int fd, const CaptureFormat& current);
+// The sizes the node offers, each with the native format chosen for it: the fastest one,
+// and an uncompressed one where it is as fast as Motion-JPEG, since JPEG compression alters
+// the fine detail that focus measures sum. Sizes and intervals come from each native
+// format's own lists; a node without native colour formats falls back to its BGR24 list.
+// Stepwise and continuous ranges give the common sizes from 320 x 240 to 1920 x 1080 that
+// fall on their steps, and current (when it is in the range and not listed already).
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current);
 
 // 100-ns units of a V4L2 time per frame; DefaultInterval for a zero fraction.
 LONGLONG intervalOf(unsigned numerator, unsigned denominator);

@@ -26,11 +26,12 @@ void jumpBack(j_common_ptr cinfo)
     std::longjmp(*state, 1);
 }
 
-// A frame cut short is damaged; other warnings (stray bytes some webcams add between
-// markers) leave a whole picture. None is printed.
+// A frame whose coded data ends before the picture does is damaged. Other warnings leave a
+// whole picture: stray bytes some webcams add between markers, and the end of the data
+// without the end-of-image marker, which some webcams never send. None is printed.
 void countWarning(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
         ++cinfo->err->num_warnings;
 }
 
