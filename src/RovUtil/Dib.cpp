@@ -1,11 +1,11 @@
 // Image handles: a DIBWRAPPER over caller-owned pixels, or a packed device-independent bitmap.
+#include <climits>
 #include <cstring>
 
 #include "RovUtil.h"
 
 namespace {
 
-const DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
 const DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
 DWORD firstWord(const void* header) {
@@ -21,6 +21,25 @@ WORD colorsForBitCount(WORD bitCount) {
     case 8: return 256;
     default: return 0;
     }
+}
+
+// The most pixel bytes an image may have: its BMP, headers and a 256-entry colour table
+// included, must still give its size in a 32-bit field.
+const long long kMaxImageBytes =
+    0xFFFFFFFFLL - sizeof(BITMAPFILEHEADER) - kInfoHeaderSize - 256 * sizeof(RGBQUAD);
+
+// The size rule: each row rounded up to align bytes (align 0: unpadded) times the rows. False
+// when that size, or the rows as painted and written (padded to 4 bytes, an int stride), would
+// not fit. Magnitudes are at most 2^31 and bytes per pixel at most 15, so no product here
+// leaves 64 bits.
+bool fitsImageSize(long long w, long long h, long long bytesPerPixel, int align, long long& size) {
+    const long long rowBytes = w * bytesPerPixel;
+    const long long stride = (rowBytes + 3) / 4 * 4;
+    if (stride > 0x7FFFFFFF || stride > kMaxImageBytes / h) return false;
+    const long long alignedRow = align > 0 ? (rowBytes + align - 1) / align * align : rowBytes;
+    if (alignedRow > kMaxImageBytes / h) return false;
+    size = alignedRow * h;
+    return true;
 }
 
 }  // namespace
@@ -44,10 +63,8 @@ HDIB DibCreate(void* bits, int width, int height, int type, int align) {
     default: bitCount = static_cast<int>(code * 8); break;
     }
     DWORD entries = (bitCount > 0 && bitCount <= 8) ? (1u << bitCount) : 0;
-    long long bytesPerPixel = bitCount / 8;
-    long long imageSize = align > 0
-        ? align * h * ((w * bytesPerPixel + align - 1) / align)
-        : bytesPerPixel * h * w;
+    long long imageSize;
+    if (!fitsImageSize(w, h, bitCount / 8, align, imageSize)) return nullptr;
 
     HGLOBAL headerBlock = GlobalAlloc(GHND, kInfoHeaderSize + 4 * entries);
     if (!headerBlock) return nullptr;
@@ -166,9 +183,11 @@ int DibGetBitCount(HDIB dib) {
 int DibGetRowAlignment(HDIB) { return 4; }
 
 int DibGetRowStride(HDIB dib) {
-    int n = DibGetWidth(dib) * ((DibGetBitCount(dib) + 7) / 8);
-    int a = DibGetRowAlignment(dib);
-    return a ? ((n + a - 1) / a) * a : n;
+    // In 64 bits: a packed bitmap's header may describe rows wider than an int, which give 0.
+    long long n = static_cast<long long>(DibGetWidth(dib)) * ((DibGetBitCount(dib) + 7) / 8);
+    long long a = DibGetRowAlignment(dib);
+    long long stride = a ? ((n + a - 1) / a) * a : n;
+    return stride >= INT_MIN && stride <= INT_MAX ? static_cast<int>(stride) : 0;
 }
 
 int DibHeaderGetWidth(const void* header) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-// An inclusive rectangle in 64 bits, so that no given coordinates can overflow its arithmetic.
+// An inclusive rectangle in 64 bits, so that no given coordinates can overflow its sizes.
 struct Span {
     int64_t left, top, right, bottom;
     int64_t width() const { return right - left + 1; }
@@ -37,15 +37,21 @@ int copyOneToOne(HDC hdc, const Span& dst, const Span& src, const Span& clipped,
                              static_cast<UINT>(height), bits, info, DIB_RGB_COLORS);
 }
 
+// Where a source edge offset pixels (0 to sourceSize) into the source span lands when that span
+// is stretched onto destSize pixels from origin. Sizes and offsets reach 2^32, so the product
+// takes 128 bits; the result lies between origin and origin + destSize.
+int64_t mapEdge(int64_t origin, int64_t offset, int64_t destSize, int64_t sourceSize) {
+    return origin + static_cast<int64_t>(static_cast<__int128>(offset) * destSize / sourceSize);
+}
+
 // Stretched. A source rectangle reaching outside the image keeps its mapping: only the part of
 // the destination that shows image pixels is drawn.
 int stretch(HDC hdc, const Span& dst, const Span& src, const Span& clipped, const void* bits,
             const BITMAPINFO* info) {
-    int64_t dw = dst.width(), dh = dst.height(), sw = src.width(), sh = src.height();
-    int64_t left = dst.left + (clipped.left - src.left) * dw / sw;
-    int64_t right = dst.left + (clipped.right + 1 - src.left) * dw / sw;
-    int64_t top = dst.top + (clipped.top - src.top) * dh / sh;
-    int64_t bottom = dst.top + (clipped.bottom + 1 - src.top) * dh / sh;
+    const int64_t left = mapEdge(dst.left, clipped.left - src.left, dst.width(), src.width());
+    const int64_t right = mapEdge(dst.left, clipped.right + 1 - src.left, dst.width(), src.width());
+    const int64_t top = mapEdge(dst.top, clipped.top - src.top, dst.height(), src.height());
+    const int64_t bottom = mapEdge(dst.top, clipped.bottom + 1 - src.top, dst.height(), src.height());
     if (right <= left || bottom <= top) return 0;
     if (!fitsInt(left) || !fitsInt(top) || !fitsInt(right - left) || !fitsInt(bottom - top))
         return 0;

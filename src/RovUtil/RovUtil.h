@@ -30,7 +30,8 @@ static_assert(sizeof(DIBWRAPPER) <= DIBWRAPPER_SIZE, "the record fits its tagged
 // ---- Image handle and accessors (any thread; accessors only read) ------------------------
 
 // Wraps width x height pixels of the given type (0/1: 8 bits, 2: 16, 3: 24, 4: 32,
-// n > 4: n x 8) as a top-down image; rows are padded to align bytes. NULL on bad arguments.
+// n > 4: n x 8) as a top-down image; rows are padded to align bytes. NULL on bad arguments
+// and on sizes whose row stride would not fit an int or whose pixel bytes a BMP could not hold.
 HDIB DibCreate(void* bits, int width, int height, int type, int align);
 // Frees the handle's blocks; never touches the caller's pixel memory. NULL does nothing.
 void DibDestroy(HDIB dib);

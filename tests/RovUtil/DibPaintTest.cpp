@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "CanvasSupport.h"
@@ -111,6 +112,41 @@ TEST(DibPaintTest, RectanglesReachingOutsideDrawOnlyWhatLiesInside) {
                   }),
                   "")
             << c.name;
+    }
+}
+
+// Rectangles spanning the whole int range: the mapping must neither overflow (the
+// sanitizer build aborts on that) nor draw anything but what the rectangles put on the canvas.
+TEST(DibPaintTest, ExtremeRectanglesMapWithoutOverflow) {
+    const int lo = INT_MIN, hi = INT_MAX;
+    TestImage image(8, 6);
+    const uint32_t corner = image.pixel(0, 0);
+    struct Case {
+        const char* name;
+        RECT dst, src;
+        std::function<uint32_t(int x, int y)> expected;  // null: only that it maps at all
+    } cases[] = {
+        {"stretch far off the canvas, image at the source's end", {lo, 0, hi, 0}, {lo, 0, 0, 0},
+         [](int, int) { return Background; }},
+        {"stretch from the whole range, image at its middle", {0, 0, 19, 19}, {lo, lo, hi, hi},
+         [](int, int) { return Background; }},
+        // 2^32 pixels wide: no int width says that to the device context.
+        {"one pixel stretched over the whole range", {lo, lo, hi, hi}, {0, 0, 0, 0}, nullptr},
+        {"one pixel stretched to the far corner", {0, 0, hi - 1, hi - 1}, {0, 0, 0, 0},
+         [=](int, int) { return corner; }},
+        {"first pixel stretched to the far corner", {0, 0, hi - 1, hi - 1}, {0, 0, 7, 5},
+         [=](int, int) { return corner; }},
+        {"whole range 1:1", {lo, lo, hi, hi}, {lo, lo, hi, hi},
+         [&](int x, int y) { return x < 8 && y < 6 ? image.pixel(x, y) : Background; }},
+        {"1:1 off the canvas", {hi - 7, hi - 5, hi, hi}, {0, 0, 7, 5},
+         [](int, int) { return Background; }},
+        {"1:1 from the far end of the range", {0, 0, 7, 5}, {hi - 7, hi - 5, hi, hi},
+         [](int, int) { return Background; }},
+    };
+    for (const Case& c : cases) {
+        TestCanvas canvas(20, 20, Background);
+        DibDraw(canvas.dc(), image.dib(), &c.dst, &c.src);
+        if (c.expected) EXPECT_EQ(canvas.mismatches(c.expected), "") << c.name;
     }
 }
 

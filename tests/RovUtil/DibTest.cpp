@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "RovUtil.h"
@@ -69,6 +72,53 @@ TEST(DibCreate, SizeRuleAndStrideTable) {
         EXPECT_EQ(DibGetBitCount(dib), c.bitCount) << "type " << c.type;
         EXPECT_EQ(infoOf(dib)->biSizeImage, c.sizeImage) << c.width << "x" << c.height;
         EXPECT_EQ(DibGetRowStride(dib), c.stride) << c.width << "x" << c.height;
+        DibDestroy(dib);
+    }
+}
+
+// Sizes at and past the limits: a row stride must fit an int and the pixel bytes a BMP's
+// 32-bit size field (less its headers and a 256-entry table). Nothing is allocated for the
+// pixels, so an accepted image costs only its header.
+TEST(DibCreate, ExtremeSizesAreRefusedOrFitEveryAccessor) {
+    const long long maxBytes = 0xFFFFFFFFLL - 14 - 40 - 1024;
+    struct Case {
+        int width, height, type, align;
+        long long sizeImage;  // -1: refused
+        long long stride;
+    } cases[] = {
+        {INT_MAX, INT_MAX, 3, 4, -1, 0},
+        {INT_MIN, 1, 0, 4, -1, 0},
+        {1 << 30, 1, 3, 4, -1, 0},                             // a 3 GB row
+        {715827882, 1, 3, 4, -1, 0},                           // 24 bits: stride 2^31
+        {715827881, 1, 3, 4, 2147483644, 2147483644},          // the widest 24-bit row
+        {INT_MAX, 1, 0, 4, -1, 0},                             // padding takes it to 2^31
+        {-(INT_MAX - 3), -1, 0, 4, INT_MAX - 3, INT_MAX - 3},
+        {INT_MAX - 3, 1, 0, 0, INT_MAX - 3, INT_MAX - 3},
+        {143165576, 1, 15, 4, 2147483640, 2147483640},         // 120 bits a pixel
+        {143165577, 1, 15, 4, -1, 0},
+        {1, 1073741554, 0, 4, 4 * 1073741554LL, 4},            // padded rows: the most bytes
+        {1, 1073741555, 0, 4, -1, 0},
+        {1, 1073741555, 0, 0, -1, 0},                          // unpadded size fits, stride x rows not
+        {1, 1, 0, INT_MAX, INT_MAX, 4},
+        {1, 2, 0, INT_MAX, -1, 0},                             // 2 rows of 2^31 - 1
+        {2, 1, 0, INT_MAX, INT_MAX, 4},
+        {INT_MAX, INT_MAX, 15, INT_MAX, -1, 0},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + " type " +
+                           std::to_string(c.type) + " align " + std::to_string(c.align);
+        HDIB dib = DibCreate(nullptr, c.width, c.height, c.type, c.align);
+        if (c.sizeImage < 0) {
+            EXPECT_EQ(dib, nullptr) << name;
+            DibDestroy(dib);
+            continue;
+        }
+        ASSERT_NE(dib, nullptr) << name;
+        EXPECT_LE(c.sizeImage, maxBytes) << name;
+        EXPECT_EQ(infoOf(dib)->biSizeImage, static_cast<DWORD>(c.sizeImage)) << name;
+        EXPECT_EQ(DibGetRowStride(dib), c.stride) << name;
+        EXPECT_EQ(DibGetWidth(dib), std::abs(c.width)) << name;
+        EXPECT_EQ(DibGetHeight(dib), std::abs(c.height)) << name;
         DibDestroy(dib);
     }
 }
