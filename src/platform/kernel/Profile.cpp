@@ -198,7 +198,8 @@ DWORD copyList(const std::string& list, LPSTR buf, DWORD size) {
 
 DWORD copyValue(std::string_view value, LPSTR buf, DWORD size) {
     size_t n = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(buf, value.data(), n);
+    if (n)  // an empty view may have no data pointer at all
+        std::memcpy(buf, value.data(), n);
     buf[n] = '\0';
     return static_cast<DWORD>(n);
 }
