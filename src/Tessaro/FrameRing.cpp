@@ -1,8 +1,58 @@
 #include "FrameRing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "kernel/CpuFeatures.h"
+#endif
+
+namespace {
+
+// Copies rows of stride bytes from the bottom-up src into the top-down dst. The slots are
+// written with streaming stores, which bypass the cache: a frame then neither reads a slot's
+// old contents in first nor pushes the frames still to be read (the source's next ones) out
+// of the cache. The C library's copy of one row keeps to the cache.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void copyRowsFlippedAvx2(BYTE* dst, const BYTE* src, int rows, size_t stride)
+{
+    for (int r = 0; r < rows; ++r) {
+        BYTE* out = dst + static_cast<size_t>(r) * stride;
+        const BYTE* in = src + static_cast<size_t>(rows - 1 - r) * stride;
+        // Whole 64-byte lines are streamed; the partial lines at either end are not.
+        size_t x = std::min(stride, (64 - (reinterpret_cast<uintptr_t>(out) & 63)) & 63);
+        std::memcpy(out, in, x);
+        for (; x + 64 <= stride; x += 64) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + 32));
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), a);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 32), b);
+        }
+        std::memcpy(out + x, in + x, stride - x);
+    }
+    // Streaming stores are weakly ordered: they complete before the slot is let go and
+    // published.
+    _mm_sfence();
+}
+#endif
+
+void copyRowsFlipped(BYTE* dst, const BYTE* src, int rows, size_t stride)
+{
+#if defined(__x86_64__)
+    if (cpuHas(CpuFeature::Avx2)) {
+        copyRowsFlippedAvx2(dst, src, rows, stride);
+        return;
+    }
+#endif
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + static_cast<size_t>(r) * stride, src + static_cast<size_t>(rows - 1 - r) * stride, stride);
+}
+
+}  // namespace
 
 void FrameRing::Allocate(int width, int height, const BITMAPINFOHEADER& connected)
 {
@@ -61,12 +111,8 @@ HDIB FrameRing::Store(const BYTE* frame, size_t length)
     if (!hold.owns_lock())
         return nullptr;
     writeIndex = next;
-    if (images[next]) {
-        // The frame's rows are bottom-up; the ring's images are top-down.
-        BYTE* dst = slot.bits.get();
-        for (int r = 0; r < m_rows; ++r)
-            std::memcpy(dst + r * m_stride, frame + (m_rows - 1 - r) * m_stride, m_stride);
-    }
+    if (images[next])
+        copyRowsFlipped(slot.bits.get(), frame, m_rows, m_stride);  // the frame is bottom-up, the ring top-down
     hold.unlock();
     latestIndex.store(next, std::memory_order_release);
     return images[next];

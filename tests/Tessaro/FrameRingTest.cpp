@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FrameHelpers.h"
 #include "FrameRing.h"
 
@@ -32,6 +34,27 @@ TEST_F(FrameRingTest, FramesGoToTheNextSlotUpsideDown)
         for (int r = 0; r < H; ++r)
             for (size_t b = 0; b < FrameStride(W); ++b)
                 ASSERT_EQ(bits[r * FrameStride(W) + b], 16 * (n + 1) + (H - 1 - r)) << "row " << r << " byte " << b;
+    }
+}
+
+TEST_F(FrameRingTest, EveryByteOfEveryRowIsFlippedWhateverTheWidth)
+{
+    // Widths whose rows are shorter than one cache line, span several, and start at every
+    // offset within a line, so that each part of a row's copy is seen.
+    constexpr int Rows = 7;
+    for (int width : {1, 5, 21, 22, 33, 47, 64, 101, 643}) {
+        ring.Allocate(width, Rows, Rgb24Header(width, Rows, 0));
+        ASSERT_NE(ring.images[1], nullptr) << "width " << width;
+        const size_t stride = FrameStride(width);
+        std::vector<BYTE> frame(stride * Rows);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<BYTE>(i * 13 + i / stride * 7);
+        HDIB img = ring.Store(frame.data(), frame.size());
+        ASSERT_NE(img, nullptr);
+        const BYTE* bits = static_cast<const BYTE*>(DibGetBits(img));
+        for (int r = 0; r < Rows; ++r)
+            ASSERT_EQ(std::memcmp(bits + r * stride, frame.data() + (Rows - 1 - r) * stride, stride), 0)
+                << "width " << width << " row " << r;
     }
 }
 

@@ -39,6 +39,10 @@ public:
 protected:
     virtual ~ComObject() { detail::objectDestroyed(); }
 
+    // True while one reference is left, the holder's own. With acquire ordering: whatever
+    // another holder did before its last Release happened before this returns true.
+    bool soleReference() const { return m_refs.load(std::memory_order_acquire) == 1; }
+
     // Hands out this object as interface I: *ppv set and one reference added.
     template <class I>
     HRESULT handOut(void** ppv) {

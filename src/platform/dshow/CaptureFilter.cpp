@@ -122,17 +122,29 @@ public:
 
     HRESULT GetPages(CAUUID* pPages) override { return fillPages(pPages, CLSID_StreamFormatPropertyPage); }
 
-    // Streaming thread: hands one frame of the source downstream in a writable copy.
+    // Streaming thread: a sample's buffer for the source to render its next frame into.
+    BYTE* lendBuffer(LONG bytes) {
+        m_lent = freeSample(bytes);
+        return m_lent ? m_lent->data() : nullptr;
+    }
+
+    // Streaming thread: hands one frame of the source downstream. A frame rendered into the
+    // lent buffer goes as it is; any other is copied into a sample first. Dropped when every
+    // sample is still held downstream.
     void deliverFrame(const BYTE* bits, LONG bytes, LONGLONG timestamp) {
+        FrameSample* sample = m_lent;
+        m_lent = nullptr;
         if (bytes <= 0 || !bits)
             return;
-        if (m_frame.size() != static_cast<size_t>(bytes))
-            m_frame.resize(static_cast<size_t>(bytes));
-        std::memcpy(m_frame.data(), bits, static_cast<size_t>(bytes));
-        REFERENCE_TIME end = timestamp + m_frameInterval;
-        auto* sample = new FrameSample(m_frame.data(), bytes, timestamp, end);
+        if (!sample || bits != sample->data() || bytes > sample->GetSize()) {
+            if (!(sample = freeSample(bytes)))
+                return;
+            std::memcpy(sample->data(), bits, static_cast<size_t>(bytes));
+        }
+        sample->SetActualDataLength(bytes);
+        REFERENCE_TIME start = timestamp, end = timestamp + m_frameInterval;
+        sample->SetTime(&start, &end);
         deliver(sample);
-        sample->Release();
     }
 
     void prepareStreaming() { m_frameInterval = m_source.currentFormat().frameInterval; }
@@ -196,10 +208,30 @@ private:
         return sameSize;
     }
 
+    // A sample of bytes that nobody downstream holds any more; a new one while there are
+    // fewer than MaxSamples. Free samples of another size are dropped.
+    FrameSample* freeSample(LONG bytes) {
+        std::erase_if(m_samples, [bytes](const auto& s) { return s->GetSize() != bytes && s->unshared(); });
+        for (const com::ComPtr<FrameSample>& sample : m_samples)
+            if (sample->unshared())
+                return sample.get();
+        if (m_samples.size() >= MaxSamples)
+            return nullptr;
+        FrameSample* sample = FrameSample::create(bytes);
+        if (sample)
+            m_samples.push_back(com::ComPtr<FrameSample>::attach(sample));
+        return sample;
+    }
+
+    // One in the source's hands, one kept by the grabber, and room for a slow holder.
+    static constexpr size_t MaxSamples = 4;
+
     CaptureSource& m_source;
     std::vector<CaptureFormat> m_offered;  // graph thread: backs offeredFormat's result
-    std::vector<BYTE> m_frame;             // streaming thread only
-    REFERENCE_TIME m_frameInterval = 0;    // set before streaming starts
+    // The streaming thread's while it runs; the graph thread's while stopped.
+    std::vector<com::ComPtr<FrameSample>> m_samples;
+    FrameSample* m_lent = nullptr;       // the sample whose buffer the source renders into
+    REFERENCE_TIME m_frameInterval = 0;  // set before streaming starts
 };
 
 class CaptureFilter final : public BaseFilter<ISpecifyPropertyPages, ISourceAccess> {
@@ -233,11 +265,14 @@ protected:
         if (IFilterGraph* graph = graphLocked();
             graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_events))))
             m_events->Release();
+        m_source->lendBuffers([pin](LONG bytes) { return pin->lendBuffer(bytes); });
         HRESULT hr = m_source->startStream(
             [pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) { pin->deliverFrame(bits, bytes, timestamp); },
             [this](HRESULT reason) { reportStreamEnd(reason); });
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            m_source->lendBuffers({});
             return hr;
+        }
         m_streaming = true;
         return S_OK;
     }
@@ -248,8 +283,10 @@ private:
 
     // Returns after the source's last callback has returned.
     void stopStreaming() {
-        if (m_streaming)
+        if (m_streaming) {
             m_source->stop();
+            m_source->lendBuffers({});
+        }
         m_streaming = false;
         m_events = nullptr;
     }

@@ -98,6 +98,15 @@ public:
     virtual HRESULT changeControl(size_t index, int value) { return setControl(index, value) ? S_OK : E_FAIL; }
     // True once the device has gone away or stopped delivering; any thread.
     virtual bool lost() const { return false; }
+
+    // Lends the buffer of the next frame, so that a frame reaches its receiver without a copy:
+    // at least bytes long and the receiver's until the frame callback given that same pointer
+    // returns. Null when none is free; the source then uses a buffer of its own. Called on
+    // the streaming thread.
+    using BufferLender = std::function<BYTE*(LONG bytes)>;
+    // The lender for the streams started from now on; empty for the source's own buffers. A
+    // source that ignores it is still correct, only slower. Only while stopped.
+    virtual void lendBuffers(BufferLender /*lender*/) {}
 };
 
 // The sources present, in a stable order: the V4L2 cameras found, or one simulated camera

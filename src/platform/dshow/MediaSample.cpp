@@ -1,6 +1,17 @@
 #include "MediaSample.h"
 
+#include <new>
+
 namespace tessaro::dshow {
+
+FrameSample* FrameSample::create(LONG size) {
+    if (size < 0)
+        return nullptr;
+    std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+    if (!data)
+        return nullptr;
+    return new (std::nothrow) FrameSample(std::move(data), size);
+}
 
 HRESULT FrameSample::QueryInterface(REFIID riid, void** ppv) {
     return queryOnly<IMediaSample>(riid, ppv, IID_IMediaSample);
@@ -9,7 +20,7 @@ HRESULT FrameSample::QueryInterface(REFIID riid, void** ppv) {
 HRESULT FrameSample::GetPointer(BYTE** ppBuffer) {
     if (!ppBuffer)
         return E_POINTER;
-    *ppBuffer = m_data;
+    *ppBuffer = m_data.get();
     return S_OK;
 }
 

@@ -1,5 +1,9 @@
-// A sample over a frame buffer that someone else owns for the length of a delivery.
+// A sample that owns its frame buffer. The capture pin keeps a few and lends their buffers to
+// its source to render into, so that a frame travels downstream without a copy; a filter may
+// keep a sample after Receive by holding a reference.
 #pragma once
+
+#include <memory>
 
 #include "com/ComObject.h"
 #include "dshow/DShow.h"
@@ -8,8 +12,12 @@ namespace tessaro::dshow {
 
 class FrameSample final : public com::ComObject<IMediaSample> {
 public:
-    FrameSample(BYTE* data, LONG size, REFERENCE_TIME start, REFERENCE_TIME end)
-        : m_data(data), m_size(size), m_length(size), m_start(start), m_end(end) {}
+    // A sample of size zeroed bytes, or null when they cannot be allocated.
+    static FrameSample* create(LONG size);
+
+    BYTE* data() const { return m_data.get(); }
+    // No reference but its creator's: the buffer may be written again.
+    bool unshared() const { return soleReference(); }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     HRESULT GetPointer(BYTE** ppBuffer) override;
@@ -32,11 +40,13 @@ public:
 private:
     static constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = (HRESULT)0x80040251L;
 
-    BYTE* m_data;
-    LONG m_size;
+    FrameSample(std::unique_ptr<BYTE[]> data, LONG size) : m_data(std::move(data)), m_size(size), m_length(size) {}
+
+    const std::unique_ptr<BYTE[]> m_data;
+    const LONG m_size;
     LONG m_length;
-    REFERENCE_TIME m_start;
-    REFERENCE_TIME m_end;
+    REFERENCE_TIME m_start = 0;
+    REFERENCE_TIME m_end = 0;
 };
 
 }  // namespace tessaro::dshow

@@ -1,8 +1,10 @@
 // The Sample Grabber: an in-place filter whose input accepts only the type set with
 // SetMediaType, hands every sample to the registered callback on the streaming thread,
-// keeps a copy of the latest one on request, and passes samples on to its output.
+// keeps the latest one on request (by reference: the copy is made only when it is asked
+// for), and passes samples on to its output.
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "FilterBase.h"
@@ -64,16 +66,20 @@ public:
             return E_INVALIDARG;
         if (!m_input.isConnected())
             return VFW_E_NOT_CONNECTED;
-        if (!m_haveSample)
+        if (!m_latest)
             return VFW_E_WRONG_STATE;
-        LONG size = static_cast<LONG>(m_latest.size());
+        const LONG size = m_latest->GetActualDataLength();
         if (!pBuffer) {
             *pBufferSize = size;
             return S_OK;
         }
         if (*pBufferSize < size)
             return E_OUTOFMEMORY;
-        std::memcpy(pBuffer, m_latest.data(), m_latest.size());
+        BYTE* data = nullptr;
+        if (FAILED(m_latest->GetPointer(&data)) || (!data && size > 0))
+            return E_UNEXPECTED;
+        if (size > 0)
+            std::memcpy(pBuffer, data, static_cast<size_t>(size));
         *pBufferSize = size;
         return S_OK;
     }
@@ -116,14 +122,16 @@ public:
 
         ISampleGrabberCB* callback = nullptr;
         LONG which = 0;
+        com::ComPtr<IMediaSample> replaced;  // released after the lock
         {
             std::lock_guard lock(m_lock);
             if (m_oneShot && m_shotTaken)
                 return S_FALSE;
             m_shotTaken = true;
             if (m_bufferSamples) {
-                m_latest.assign(data, data + length);
-                m_haveSample = true;
+                // The sender writes a sample again only once nobody holds it.
+                replaced = std::move(m_latest);
+                m_latest = com::ComPtr<IMediaSample>::share(sample);
             }
             callback = m_callback;
             which = m_whichMethod;
@@ -172,8 +180,7 @@ private:
     bool m_bufferSamples = false;            // guarded by m_lock
     bool m_oneShot = false;                  // guarded by m_lock
     bool m_shotTaken = false;                // guarded by m_lock
-    bool m_haveSample = false;               // guarded by m_lock
-    std::vector<BYTE> m_latest;              // guarded by m_lock
+    com::ComPtr<IMediaSample> m_latest;      // guarded by m_lock; null until one is buffered
 };
 
 HRESULT GrabberInput::checkMediaType(const AM_MEDIA_TYPE& mt) { return m_grabber.accepts(mt); }

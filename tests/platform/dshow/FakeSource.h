@@ -72,6 +72,17 @@ public:
     }
 
     bool running() const { return m_running; }
+    void lendBuffers(BufferLender lender) override {
+        if (!m_running)
+            m_lender = std::move(lender);
+    }
+    // The buffers the frames went out in, in order (with useLentBuffers).
+    std::vector<BYTE*> framesSentIn() {
+        std::lock_guard lock(m_lock);
+        return m_sentIn;
+    }
+
+    bool useLentBuffers = false;  // render into the receiver's buffers when it lends them
 
     bool failStart = false;
     std::atomic<int> starts{0};
@@ -84,16 +95,24 @@ private:
         streamThread = std::this_thread::get_id();
         CaptureFormat f = currentFormat();
         LONG stride = (f.width * 3 + 3) & ~3;
-        std::vector<BYTE> frame(static_cast<size_t>(stride) * static_cast<size_t>(f.height));
+        std::vector<BYTE> own(static_cast<size_t>(stride) * static_cast<size_t>(f.height));
+        const LONG bytes = static_cast<LONG>(own.size());
         for (LONGLONG n = 0; !m_stopRequested; ++n) {
+            BYTE* frame = useLentBuffers && m_lender ? m_lender(bytes) : nullptr;
+            if (frame) {
+                std::lock_guard lock(m_lock);
+                m_sentIn.push_back(frame);
+            } else {
+                frame = own.data();
+            }
             // Row r from the top is stored at (height - 1 - r) * stride: bottom-up.
             for (LONG r = 0; r < f.height; ++r) {
                 BYTE value = r == 0 ? kTopRowMark : static_cast<BYTE>(r);
-                std::fill_n(frame.data() + static_cast<size_t>(f.height - 1 - r) * static_cast<size_t>(stride),
+                std::fill_n(frame + static_cast<size_t>(f.height - 1 - r) * static_cast<size_t>(stride),
                             static_cast<size_t>(f.width) * 3, value);
             }
             inCallback = true;
-            callback(frame.data(), static_cast<LONG>(frame.size()), n * f.frameInterval);
+            callback(frame, bytes, n * f.frameInterval);
             inCallback = false;
             ++framesDelivered;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -105,6 +124,8 @@ private:
     mutable std::mutex m_lock;
     CaptureFormat m_current;                 // guarded by m_lock
     std::vector<SourceControl> m_controls;   // guarded by m_lock
+    std::vector<BYTE*> m_sentIn;             // guarded by m_lock
+    BufferLender m_lender;                   // set only while stopped
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::thread m_thread;

@@ -3,7 +3,9 @@
 // every object is freed after teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "dshow/CaptureDevices.h"
 
@@ -145,6 +147,56 @@ TEST_F(Streaming, GrabberBuffersTheLatestSampleOnRequest) {
     EXPECT_EQ(reinterpret_cast<BYTE*>(copy.data())[19 * 100], FakeSource::kTopRowMark);
     m_graph.grabber->SetBufferSamples(FALSE);
     EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), E_INVALIDARG);
+}
+
+TEST_F(Streaming, FramesTravelInTheSourcesBufferAndTheGrabberKeepsTheLatestByReference) {
+    m_source->useLentBuffers = true;
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(6));
+    stopAndCheckQuiet();
+    std::vector<BYTE*> sent = m_source->framesSentIn();
+    ASSERT_GE(sent.size(), 6u);
+    BYTE* last = m_callback->lastBuffer;
+    EXPECT_NE(std::find(sent.end() - 2, sent.end(), last), sent.end()) << "the callback got the frame without a copy";
+    for (size_t i = 1; i < sent.size(); ++i)
+        ASSERT_NE(sent[i], sent[i - 1]) << "frame " << i << " was written into the sample the grabber kept";
+    LONG size = 0;
+    ASSERT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), S_OK);
+    std::vector<LONG> copy(size / sizeof(LONG));
+    ASSERT_EQ(m_graph.grabber->GetCurrentBuffer(&size, copy.data()), S_OK);
+    EXPECT_EQ(std::memcmp(copy.data(), last, size), 0);
+
+    // Without buffering nothing keeps a sample, so one serves every frame.
+    m_graph.grabber->SetBufferSamples(FALSE);
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    ASSERT_TRUE(m_callback->waitForCalls(m_callback->bufferCalls + 4));
+    stopAndCheckQuiet();
+    std::vector<BYTE*> unbuffered = m_source->framesSentIn();
+    unbuffered.erase(unbuffered.begin(), unbuffered.begin() + static_cast<long>(sent.size()));
+    ASSERT_GE(unbuffered.size(), 4u);
+    for (BYTE* buffer : unbuffered)
+        EXPECT_EQ(buffer, unbuffered.front());
+}
+
+TEST_F(Streaming, FramesAreDroppedWhileDownstreamHoldsEverySample) {
+    m_source->useLentBuffers = true;
+    m_callback->keepSamples = true;
+    m_graph.grabber->SetCallback(m_callback, 0);
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    while (m_source->framesDelivered < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopAndCheckQuiet();
+    std::vector<IMediaSample*> kept = m_callback->keptSamples();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 20u) << "the samples in use are bounded";
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end()) << "a sample still held was sent again";
+
+    m_callback->releaseKept();
+    const int before = m_callback->sampleCalls;
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    EXPECT_TRUE(m_callback->waitForCalls(before + 2)) << "frames flow again once the samples are back";
+    stopAndCheckQuiet();
 }
 
 TEST_F(Streaming, OneShotAndSampleCallbacks) {

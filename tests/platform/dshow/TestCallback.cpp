@@ -10,12 +10,27 @@ HRESULT TestCallback::SampleCB(double, IMediaSample* sample) {
     sample->GetPointer(&data);
     std::lock_guard lock(m_lock);
     m_last.assign(data, data + sample->GetActualDataLength());
+    if (keepSamples) {
+        sample->AddRef();
+        m_kept.push_back(sample);
+    }
     return S_OK;
+}
+
+void TestCallback::releaseKept() {
+    std::vector<IMediaSample*> kept;
+    {
+        std::lock_guard lock(m_lock);
+        kept.swap(m_kept);
+    }
+    for (IMediaSample* sample : kept)
+        sample->Release();
 }
 
 HRESULT TestCallback::BufferCB(double, BYTE* buffer, LONG length) {
     inside = true;
     thread = std::this_thread::get_id();
+    lastBuffer = buffer;
     {
         std::lock_guard lock(m_lock);
         m_last.assign(buffer, buffer + length);

@@ -27,6 +27,15 @@ public:
     }
     // Waits up to a few seconds for count calls in all.
     bool waitForCalls(int count);
+    // The samples SampleCB kept (keepSamples), released by the destructor or releaseKept.
+    std::vector<IMediaSample*> keptSamples() {
+        std::lock_guard lock(m_lock);
+        return m_kept;
+    }
+    void releaseKept();
+
+    bool keepSamples = false;  // SampleCB holds every sample it gets
+    std::atomic<BYTE*> lastBuffer{nullptr};  // the pointer of the latest BufferCB
 
     std::chrono::milliseconds linger{0};
     std::atomic<int> bufferCalls{0};
@@ -35,6 +44,9 @@ public:
     std::atomic<std::thread::id> thread{};
 
 private:
+    ~TestCallback() override { releaseKept(); }
+
     std::mutex m_lock;
-    std::vector<BYTE> m_last;  // guarded by m_lock
+    std::vector<BYTE> m_last;           // guarded by m_lock
+    std::vector<IMediaSample*> m_kept;  // guarded by m_lock; one reference each
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -80,6 +81,36 @@ TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval)
     });
     // Six frames are five intervals apart at least: frames are paced, not produced flat out.
     EXPECT_GE(elapsed, 5 * 33ms);
+}
+
+TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
+{
+    SimulatedCamera camera("cam");
+    ASSERT_TRUE(camera.setFormat({320, 240, 0}));
+    std::vector<BYTE> lent(capture::frameBytes(320, 240));
+    int lends = 0;  // streaming thread
+    camera.lendBuffers([&](LONG bytes) -> BYTE* {
+        EXPECT_EQ(bytes, LONG(lent.size()));
+        return ++lends == 1 ? lent.data() : nullptr;  // none free after the first
+    });
+    FrameSink sink;
+    auto record = sink.callback();
+    std::vector<const BYTE*> pointers;  // streaming thread until stop returns
+    char name[16] = {};
+    ASSERT_TRUE(camera.start([&](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
+        pointers.push_back(bits);
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        record(bits, bytes, timestamp);
+    }));
+    ASSERT_TRUE(sink.waitFor(2));
+    camera.stop();
+
+    ASSERT_GE(pointers.size(), 2u);
+    EXPECT_EQ(pointers[0], lent.data());
+    EXPECT_EQ(lent.back(), capture::ChartBlack) << "the chart's top edge, rendered into the lent buffer";
+    EXPECT_NE(pointers[1], lent.data()) << "without a lent buffer the camera uses its own";
+    EXPECT_EQ(sink.read([](FrameSink& s) { return s.m_last.back(); }), capture::ChartBlack);
+    EXPECT_STREQ(name, "capture-stream");
 }
 
 TEST(SimulatedCameraStreaming, NoCallbackRunsAfterStopReturns)

@@ -156,6 +156,29 @@ TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames)
     EXPECT_EQ(first.back(), 9);
 }
 
+TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera)
+{
+    std::vector<BYTE> lent(640 * 3 * 480);
+    int lends = 0;
+    m_camera->lendBuffers([&](LONG bytes) -> BYTE* {
+        EXPECT_EQ(bytes, LONG(lent.size()));
+        return ++lends == 1 ? lent.data() : nullptr;  // none free after the first
+    });
+    std::vector<std::pair<const BYTE*, BYTE>> got;
+    ASSERT_EQ(m_camera->startStream([&](const BYTE* bits, LONG, LONGLONG) { got.emplace_back(bits, bits[0]); }, {}),
+              S_OK);
+    for (BYTE id : {9, 7}) {
+        m_device->play(frames({id}));
+        ASSERT_TRUE(m_device->waitIdle());
+    }
+    m_camera->stop();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, lent.data());
+    EXPECT_EQ(got[0].second, 9);
+    EXPECT_NE(got[1].first, lent.data()) << "without a lent buffer the camera uses its own";
+    EXPECT_EQ(got[1].second, 7);
+}
+
 // A width x height JPEG of one colour, as a webcam sends it.
 std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
 {

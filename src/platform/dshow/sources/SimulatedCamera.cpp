@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "FrameLayout.h"
+#include "StreamingThread.h"
 #include "VectorClones.h"
 
 namespace {
@@ -231,15 +232,12 @@ bool SimulatedCamera::start(FrameCallback callback)
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
         return false;
-    CaptureFormat format;
     {
         std::lock_guard lock(m_lock);
         m_stopRequested = false;
-        format = m_format;
     }
-    std::vector<BYTE> frame(capture::frameBytes(format.width, format.height));
     try {
-        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), std::move(frame));
+        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), m_lender);
     } catch (const std::system_error&) {
         return false;
     }
@@ -259,16 +257,31 @@ void SimulatedCamera::stop()
     m_thread.join();
 }
 
-void SimulatedCamera::stream(FrameCallback callback, std::vector<BYTE> frame)
+void SimulatedCamera::lendBuffers(BufferLender lender)
 {
+    std::lock_guard run(m_runLock);
+    m_lender = std::move(lender);
+}
+
+void SimulatedCamera::stream(FrameCallback callback, BufferLender lender)
+{
+    capture::nameStreamingThread();
+    const CaptureFormat format = currentFormat();  // fixed while streaming
+    const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
+    std::vector<BYTE> own;  // only when no buffer is lent
     const auto interval = std::chrono::duration_cast<Clock::duration>(Ticks100ns(FrameInterval));
     const auto begin = Clock::now();
     auto due = begin;
     for (;;) {
         advanceSweep();
-        renderFrame(frame.data(), frame.size());
+        BYTE* frame = lender ? lender(bytes) : nullptr;
+        if (!frame) {
+            own.resize(static_cast<size_t>(bytes));
+            frame = own.data();
+        }
+        renderFrame(frame, static_cast<size_t>(bytes));
         const LONGLONG timestamp = std::chrono::duration_cast<Ticks100ns>(due - begin).count();
-        callback(frame.data(), static_cast<LONG>(frame.size()), timestamp);
+        callback(frame, bytes, timestamp);
 
         due += interval;
         std::unique_lock lock(m_lock);

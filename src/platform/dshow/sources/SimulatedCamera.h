@@ -33,6 +33,7 @@ public:
     void stop() override;  // not from within the frame callback
     std::vector<SourceControl> controls() const override;
     bool setControl(size_t index, int value) override;
+    void lendBuffers(BufferLender lender) override;
 
     // Renders one frame of the current format with the current controls into bits, as
     // streaming would deliver it; false, with nothing written, when bytes is less than
@@ -48,7 +49,7 @@ private:
 
     Settings snapshot() const;
     void advanceSweep();
-    void stream(FrameCallback callback, std::vector<BYTE> frame);
+    void stream(FrameCallback callback, BufferLender lender);
 
     const std::string m_name;
 
@@ -62,6 +63,7 @@ private:
     // Serialises start, stop and format changes; owns the streaming thread.
     std::mutex m_runLock;
     std::thread m_thread;  // guarded by m_runLock
+    BufferLender m_lender;  // guarded by m_runLock
 
     std::mutex m_renderLock;
     std::unique_ptr<RenderState> m_render;  // guarded by m_renderLock

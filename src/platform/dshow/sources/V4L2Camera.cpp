@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "FrameLayout.h"
+#include "StreamingThread.h"
 #include "V4L2Controls.h"
 #include "V4L2Formats.h"
 #include "V4L2MjpegDecoder.h"
@@ -380,6 +381,13 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     return S_OK;
 }
 
+void V4L2Camera::lendBuffers(BufferLender lender)
+{
+    std::lock_guard run(m_runLock);
+    if (!m_thread.joinable())
+        m_lender = std::move(lender);
+}
+
 void V4L2Camera::stop()
 {
     std::lock_guard run(m_runLock);
@@ -423,8 +431,10 @@ void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason)
 // picture never lags behind a queue of older frames.
 void V4L2Camera::stream(FrameCallback frames, EndCallback ended, Layout layout)
 {
+    capture::nameStreamingThread();
     const CaptureFormat& format = layout.format;
-    std::vector<BYTE> frame(capture::frameBytes(format.width, format.height));
+    const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
+    std::vector<BYTE> own;  // only when no buffer is lent
     V4L2MjpegDecoder decoder;
     Buffers& buffers = *m_buffers;
     const int fd = m_fd->get();
@@ -463,14 +473,19 @@ void V4L2Camera::stream(FrameCallback frames, EndCallback ended, Layout layout)
                 return streamEnded(ended, captureError(error));
         }
         const auto* mapping = buffers.mapping(buf.index);
-        if (mapping && unpack(buf, *mapping, layout, decoder, frame.data())) {
+        BYTE* frame = m_lender ? m_lender(bytes) : nullptr;
+        if (!frame) {
+            own.resize(static_cast<size_t>(bytes));
+            frame = own.data();
+        }
+        if (mapping && unpack(buf, *mapping, layout, decoder, frame)) {
             failures = 0;
             const LONGLONG at = static_cast<LONGLONG>(buf.timestamp.tv_sec) * 10000000 + buf.timestamp.tv_usec * 10;
             if (!haveFirst) {
                 first = at;
                 haveFirst = true;
             }
-            frames(frame.data(), static_cast<LONG>(frame.size()), at - first);
+            frames(frame, bytes, at - first);
         } else if (failed()) {
             return streamEnded(ended, captureError(EIO));
         }

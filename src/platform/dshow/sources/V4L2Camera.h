@@ -58,6 +58,7 @@ public:
     bool setControl(size_t index, int value) override;
     HRESULT changeControl(size_t index, int value) override;
     bool lost() const override;
+    void lendBuffers(BufferLender lender) override;
 
 private:
     class Fd;
@@ -100,4 +101,6 @@ private:
     std::unique_ptr<Buffers> m_buffers;  // guarded by m_runLock; buffers of a running stream
     std::unique_ptr<Fd> m_wake;          // guarded by m_runLock; eventfd that ends the thread
     std::thread m_thread;                // guarded by m_runLock
+    // Set under m_runLock while no streaming thread runs; that thread reads it without one.
+    BufferLender m_lender;
 };
