@@ -3,8 +3,10 @@
 #include "DialogFixture.h"
 
 #include <wx/frame.h>
+#include <wx/debug.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gdi/SoftwareDc.h"
@@ -109,6 +111,77 @@ TEST_F(WindowTest, SystemMenuHasMoveAndCloseAndTheProgramsItems) {
     EXPECT_EQ(2, GetMenuItemCount(GetSystemMenu(d, FALSE)));
     HWND noMenu = create({}, 50, 50, WS_POPUP | WS_CAPTION | WS_VISIBLE);
     EXPECT_EQ(nullptr, GetSystemMenu(noMenu, FALSE));
+}
+
+// Without a hook a failed toolkit assertion is one line on standard error and the program goes
+// on; the toolkit's own handler would stop the operator with a dialog.
+TEST(ToolkitAssertion, GoesToStandardErrorAndTheProgramGoesOn) {
+    ToolkitAssertHook tests = userSetToolkitAssertHook(nullptr);
+    testing::internal::CaptureStderr();
+    wxFAIL_MSG("a failure of the test's own");
+    const std::string err = testing::internal::GetCapturedStderr();
+    userSetToolkitAssertHook(tests);
+    EXPECT_EQ(0u, err.find("toolkit assertion failed: ")) << err;
+    EXPECT_NE(std::string::npos, err.find("DialogManagerTest.cpp")) << err;
+    EXPECT_NE(std::string::npos, err.find("a failure of the test's own\n")) << err;
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+}
+
+// The system menu as the operator uses it: Alt+Space or a right click on the background opens
+// the toolkit's own pop-up, real keys choose; the chosen item arrives as its command (the
+// system's ids lie beyond the toolkit's own range), a greyed item is passed over, and Esc
+// chooses nothing.
+TEST_F(WindowTest, RealSystemMenuSendsTheChosenItemsCommand) {
+    HWND d = create(editAndButtons());
+    HMENU menu = GetSystemMenu(d, FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 0x20, "灰色");
+    AppendMenuA(menu, MF_STRING, 0x10, "バージョン情報(&A)...");
+    m_handler = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_SYSCOMMAND)
+            return 0;  // recorded only: a real move or close would outlive the case
+        return std::nullopt;
+    };
+    enum class Open { AltSpace, RightClick };
+    struct Case {
+        const char* name;
+        Open open;
+        std::vector<UINT> keys;
+        std::vector<WPARAM> want;
+    } cases[] = {
+        {"last item", Open::AltSpace, {VK_UP, VK_RETURN}, {0x10}},
+        {"first item", Open::AltSpace, {VK_DOWN, VK_RETURN}, {SC_MOVE}},
+        {"over the greyed item and the separator", Open::AltSpace, {VK_UP, VK_UP, VK_RETURN}, {SC_CLOSE}},
+        {"Esc", Open::AltSpace, {VK_ESCAPE}, {}},
+        {"by its letter", Open::RightClick, {'C'}, {SC_CLOSE}},
+        {"Esc after a right click", Open::RightClick, {VK_ESCAPE}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        int opened = 0;
+        userSetPopupMenuHook([&] {
+            ++opened;
+            for (UINT key : c.keys)
+                EXPECT_TRUE(userRealKey(key));
+        });
+        if (c.open == Open::AltSpace)
+            ASSERT_TRUE(userRealKey(VK_SPACE, RealModifier::Alt));
+        else
+            ASSERT_TRUE(userRealClick(d, 250, 150, RealButton::Right));
+        // The menu's own loop runs within; once it has opened, it has also closed here.
+        for (int i = 0; i < 500 && opened == 0; ++i) {
+            userProcessPending();
+            wxMilliSleep(10);
+        }
+        userProcessPending();
+        userSetPopupMenuHook(nullptr);
+        EXPECT_EQ(1, opened);
+        std::vector<WPARAM> sent;
+        for (const Message& m : messagesOf(WM_SYSCOMMAND))
+            sent.push_back(m.wParam);
+        EXPECT_EQ(c.want, sent);
+    }
 }
 
 TEST_F(WindowTest, ModalDialogReturnsWhatEndDialogGave) {
