@@ -121,6 +121,7 @@ BOOL userInitialize(int argc, char** argv) {
     g_uiThread = std::this_thread::get_id();
     g_started = true;
     user::applyCompactStyle();
+    user::installMessageBoxIcons();
     user::installWindowDcProvider();
     if (GdkDisplay* display = gdk_display_get_default()) {
         GdkMonitor* monitor = gdk_display_get_primary_monitor(display);

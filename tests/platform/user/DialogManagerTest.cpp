@@ -2,12 +2,16 @@
 // system menu, message boxes and resources.
 #include "DialogFixture.h"
 
-#include <wx/frame.h>
 #include <wx/debug.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "gdi/SoftwareDc.h"
 
@@ -270,11 +274,96 @@ TEST_F(WindowTest, NestedModalDialogAndMessageBoxRunInsideTheOuterLoop) {
     EXPECT_EQ((std::vector<std::string>{"Tessaro|整数を入力してください。"}), boxes);
 }
 
+// A box asked for on another thread shows nothing and gives 0; the answer waiting for the next
+// box on the user-interface thread stays for that box.
+TEST_F(WindowTest, MessageBoxOffTheUiThreadLeavesTheHookForTheNextBox) {
+    std::vector<std::string> answered;
+    userHookNextMessageBox([&](const char* text, const char*, UINT) {
+        answered.push_back(text);
+        return IDYES;
+    });
+    int offThread = -1;
+    std::thread([&] { offThread = MessageBoxA(nullptr, "other thread", "Tessaro", MB_YESNO); }).join();
+    EXPECT_EQ(0, offThread);
+    if (offThread == 0) {  // otherwise the next box would wait for the operator
+        EXPECT_EQ(IDYES, MessageBoxA(nullptr, "user-interface thread", "Tessaro", MB_YESNO));
+    }
+    EXPECT_EQ(std::vector<std::string>{"user-interface thread"}, answered);
+}
+
 TEST_F(WindowTest, MessageBoxWritesOneLineToStandardError) {
     testing::internal::CaptureStderr();
     userHookNextMessageBox([](const char*, const char*, UINT) { return IDOK; });
     MessageBoxA(nullptr, "Device Initialize error.(-3)", "Tessaro", MB_ICONHAND | MB_OK);
     EXPECT_EQ("Tessaro: Device Initialize error.(-3)\n", testing::internal::GetCapturedStderr());
+}
+
+namespace {
+
+struct SignColours {
+    int red = 0;     // the stop sign
+    int yellow = 0;  // the warning sign
+    int blue = 0;    // the information and question signs
+};
+
+// Counts the strongly coloured pixels of the open modal box as the screen shows it.
+SignColours boxColours() {
+    for (int i = 0; i < 8; ++i) {  // the frame clock paints a little after the events
+        userProcessPending();
+        wxMilliSleep(15);
+    }
+    SignColours seen;
+    wxWindow* box = wxGetTopLevelParent(wxWindow::FindFocus());
+    GdkWindow* window = box ? gtk_widget_get_window(box->GetHandle()) : nullptr;
+    if (!window)
+        return seen;
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    if (!shot)
+        return seen;
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            const int r = p[0], g = p[1], b = p[2];
+            seen.red += r > 170 && g < 90 && b < 90;
+            seen.yellow += r > 200 && g > 160 && b < 110;
+            seen.blue += b > 150 && r < 60 && g < 140;
+        }
+    g_object_unref(shot);
+    return seen;
+}
+
+}  // namespace
+
+// A message box shows the platform's icon of its type (none without one), and Enter gives
+// its OK.
+TEST_F(WindowTest, MessageBoxShowsTheIconOfItsType) {
+    HWND owner = create(editAndButtons());
+    struct Case {
+        UINT type;
+        bool red, yellow, blue;
+    } cases[] = {
+        {MB_OK | MB_ICONHAND, true, false, false},
+        {MB_OK | MB_ICONWARNING, false, true, false},
+        {MB_OK | MB_ICONINFORMATION, false, false, true},
+        {MB_OK | MB_ICONQUESTION, false, false, true},
+        {MB_OK, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SignColours seen;
+        userPost([&] {
+            seen = boxColours();
+            EXPECT_TRUE(userRealKey(VK_RETURN));
+        });
+        EXPECT_EQ(IDOK, MessageBoxA(owner, "整数を入力してください。", "Tessaro", c.type));
+        // A sign is a few hundred pixels of its colour; edges of other signs a handful.
+        EXPECT_EQ(c.red, seen.red > 100) << seen.red;
+        EXPECT_EQ(c.yellow, seen.yellow > 100) << seen.yellow;
+        EXPECT_EQ(c.blue, seen.blue > 100) << seen.blue;
+    }
 }
 
 TEST_F(WindowTest, DestroyTellsTheDialogBeforeItsControlsAndStaleHandlesAreRefused) {
