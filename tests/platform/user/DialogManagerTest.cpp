@@ -397,6 +397,27 @@ TEST_F(WindowTest, DestroyTellsTheDialogBeforeItsControlsAndStaleHandlesAreRefus
     userProcessPending();
 }
 
+// A dialog placed inside a control has no frame of its own to minimise or restore: those
+// commands only show it. (Minimising a top-level frame needs a window manager.)
+TEST_F(WindowTest, DialogInsideAControlIsShownByMinimiseAndRestore) {
+    HWND top = create({item(20, WC_BUTTONA, "枠", 5, 5, 100, 60, BS_GROUPBOX)});
+    const DialogTemplate& inner = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 40, 14)}, 60, 30, WS_CHILD, 9);
+    HWND child = CreateDialogIndirectParamA(nullptr, &inner, GetDlgItem(top, 20), proc, 0);
+    ASSERT_NE(nullptr, child);
+    struct Case {
+        int cmd;
+        bool visible;
+    } cases[] = {{SW_MINIMIZE, true}, {SW_HIDE, false}, {SW_RESTORE, true}, {SW_HIDE, false}, {SW_SHOWMINIMIZED, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        ShowWindow(child, c.cmd);
+        userProcessPending();
+        EXPECT_FALSE(IsIconic(child));
+        EXPECT_EQ(c.visible, bool(IsWindowVisible(child)));
+    }
+    DestroyWindow(child);
+}
+
 TEST_F(WindowTest, InitDialogComesAfterTheControlsAndHiddenControlsStayHidden) {
     bool controlsThere = false;
     HWND focusCandidate = nullptr;
