@@ -47,6 +47,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     default: break;  // no icon (the generic box would take wxICON_NONE for a wrong one)
     }
     // The toolkit's own generic box: the native one here shows no icon for any type.
+    ModalFocus keep(owner);
     wxGenericMessageDialog box(userNativeWindow(owner), wxString::FromUTF8(text), wxString::FromUTF8(caption),
                                style | wxCENTRE);
     switch (box.ShowModal()) {

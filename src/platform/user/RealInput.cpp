@@ -41,13 +41,21 @@ BOOL userRealKey(UINT vk, RealModifier modifier) {
     return input.Char(key, modifier == RealModifier::Alt ? wxMOD_ALT : wxMOD_NONE) ? TRUE : FALSE;
 }
 
-BOOL userRealClick(HWND wnd, int x, int y, RealButton button) {
-    wxWindow* native = userNativeWindow(wnd);
-    if (!native || !userIsUiThread())
+BOOL userRealMove(HWND wnd, int x, int y) {
+    wxWindow* native = wnd ? userNativeWindow(wnd) : nullptr;
+    if ((wnd && !native) || !userIsUiThread())
         return FALSE;
     wxUIActionSimulator input;
-    if (!input.MouseMove(native->ClientToScreen(wxPoint(x, y))))
+    if (!input.MouseMove(native ? native->ClientToScreen(wxPoint(x, y)) : wxPoint(x, y)))
         return FALSE;
-    userProcessPending();  // the pointer is there before the button goes down
+    userProcessPending();
+    return TRUE;
+}
+
+BOOL userRealClick(HWND wnd, int x, int y, RealButton button) {
+    // The pointer is there before the button goes down.
+    if (!wnd || !userRealMove(wnd, x, y))
+        return FALSE;
+    wxUIActionSimulator input;
     return input.MouseClick(button == RealButton::Right ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT) ? TRUE : FALSE;
 }

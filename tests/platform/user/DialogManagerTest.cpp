@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "gdi/SoftwareDc.h"
@@ -209,6 +210,53 @@ TEST_F(WindowTest, ModalDialogReturnsWhatEndDialogGave) {
     EXPECT_TRUE(visible);
     EXPECT_FALSE(IsWindow(seen));  // destroyed before it returned
     EXPECT_EQ(-1, DialogBoxIndirectParamA(nullptr, nullptr, nullptr, proc, 0));
+}
+
+// A modal window over a dialog gives the keyboard back as it closes: the control that had the
+// focus has it again, and a real Up key steps it through its up-down (with the pointer off
+// every window, keys go where the focus is).
+TEST_F(WindowTest, ModalWindowsGiveTheFocusBackAsTheyClose) {
+    constexpr DWORD Spin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+    HWND owner = create({item(12, WC_EDITA, "", 5, 5, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                         item(10, WC_EDITA, "5", 5, 30, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                         item(11, UPDOWN_CLASSA, "", 45, 30, 10, 15, Spin)});
+    SendMessageA(GetDlgItem(owner, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+    HWND edit = GetDlgItem(owner, 10);
+    const DialogTemplate& box = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80, 40,
+                                             WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
+    m_handler = [](HWND wnd, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) && wnd != nullptr &&
+            GetDlgItem(wnd, 10) == nullptr) {
+            EndDialog(wnd, LOWORD(w));
+            return 0;
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;  // opens a modal window that a real Enter closes
+    } cases[] = {
+        {"dialog box", [&] { DialogBoxIndirectParamA(nullptr, &box, owner, proc, 0); }},
+        {"message box", [&] { MessageBoxA(owner, "テキスト", "Tessaro", MB_OK | MB_ICONINFORMATION); }},
+    };
+    ASSERT_TRUE(userRealMove(nullptr, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDlgItemInt(owner, 10, 5, TRUE);
+        SetFocus(edit);
+        userProcessPending();
+        ASSERT_EQ(edit, GetFocus());
+        userPost([] { userRealKey(VK_RETURN); });  // from within the modal loop
+        c.run();
+        userProcessPending();
+        EXPECT_EQ(edit, GetFocus());
+        EXPECT_TRUE(userRealKey(VK_UP));
+        for (int i = 0; i < 300 && GetDlgItemInt(owner, 10, nullptr, TRUE) == 5; ++i) {
+            userProcessPending();
+            wxMilliSleep(10);
+        }
+        EXPECT_EQ(6u, GetDlgItemInt(owner, 10, nullptr, TRUE));
+    }
 }
 
 TEST_F(WindowTest, EndDialogInInitDialogNeverShowsTheDialog) {

@@ -61,6 +61,8 @@ void userTypeText(HWND edit, const char* text);
 // A key (VK_RETURN, VK_ESCAPE, VK_SPACE, arrows, letters, digits), with Alt held if asked.
 enum class RealModifier { None, Alt };
 BOOL userRealKey(UINT vk, RealModifier modifier = RealModifier::None);
+// The pointer moved to client point (x, y) of wnd, or to screen point (x, y) when wnd is NULL.
+BOOL userRealMove(HWND wnd, int x, int y);
 // A click at client point (x, y) of wnd.
 enum class RealButton { Left, Right };
 BOOL userRealClick(HWND wnd, int x, int y, RealButton button);
