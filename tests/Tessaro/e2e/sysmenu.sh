@@ -8,24 +8,14 @@ set -euo pipefail
 exe=$1
 artifacts=$2
 mkdir -p "$artifacts"
-root=$(mktemp -d)
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-mkdir -p "$root/bin" "$root/work" "$root/run"
-chmod 700 "$root/run"
-cp "$exe" "$root/bin/tessaro"
+source "$(dirname "$0")/windows.sh"
+program_folder "$exe"
 
 fail() {
     echo "FAIL (sysmenu): $*" >&2
     [[ -s "$root/err" ]] && cat "$root/err" >&2
     exit 1
 }
-
-source "$(dirname "$0")/windows.sh"
 
 (cd "$root/work" && exec env -u TESSARO_SIM_CAMERAS XDG_RUNTIME_DIR="$root/run" "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &
@@ -37,7 +27,7 @@ xdotool key alt+space
 sleep 1
 import -window root "$artifacts/sysmenu-open.png" 2>/dev/null || true
 xdotool key Up Return
-about=$(window '^バージョン情報 Tessaro$')
+window '^バージョン情報 Tessaro$' >/dev/null
 import -window root "$artifacts/sysmenu-about.png" 2>/dev/null || true
 xdotool key Escape
 deadline=$((SECONDS + 20))
