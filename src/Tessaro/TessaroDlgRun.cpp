@@ -8,6 +8,7 @@
 #include "FrameRing.h"
 #include "RovUtil.h"
 #include "TessaroDlg.h"
+#include "ViewPanels.h"
 #include "kernel/WinKernel.h"
 #include "resource.h"
 
@@ -168,5 +169,6 @@ void CTessaroDlg::OnSaveImage()
 void CTessaroDlg::OnDestroy()
 {
     StopGraph();
+    ForgetViewPanelsWindow(m_hWnd);
     CDialogEx::OnDestroy();
 }

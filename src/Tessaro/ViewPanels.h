@@ -18,5 +18,7 @@ struct VIEW_PANELS {
 extern VIEW_PANELS ViewPanels;
 
 // Invalidates video, graph and zoom in that order, without erasing. Any thread; nothing
-// happens while the dialog has no window.
+// happens while the dialog has no window (a NULL window would mean every window).
 void InvalidateViewPanels();
+// Forgets wnd as the dialog's window when it is the one stored; called as it is destroyed.
+void ForgetViewPanelsWindow(HWND wnd);

@@ -237,6 +237,7 @@ TEST_F(MainDialogPaint, NoImageStoresTheWindowAndPaintsNothingMore)
         EXPECT_EQ(ViewPanels.hWnd.load(), dlg);
         EXPECT_NE(GraphPixel(dlg, 100, 25), kGrey);
     });
+    EXPECT_EQ(ViewPanels.hWnd.load(), nullptr) << "forgotten as the dialog went";
 }
 
 TEST_F(MainDialogTest, MouseMapsPanelPixelsToImagePixelsAtTheDisplayScale)

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogTemplates.h"
@@ -253,7 +255,21 @@ TEST_F(MainDialogTest, SystemMenuAboutItemOpensTheAboutBox)
             char text[64] = "";
             GetMenuStringA(menu, static_cast<UINT>(n - 1), text, sizeof text, MF_BYPOSITION);
             EXPECT_STREQ(text, "バージョン情報 Tessaro(&A)...");
-            userChooseSystemMenuItem(dlg, IDM_ABOUTBOX);
+            // The toolkit's own pop-up, opened and chosen with real keys: its last item.
+            bool opened = false;
+            userSetPopupMenuHook([&] {
+                opened = true;
+                EXPECT_TRUE(userRealKey(VK_UP));
+                EXPECT_TRUE(userRealKey(VK_RETURN));
+            });
+            EXPECT_TRUE(userRealKey(VK_SPACE, RealModifier::Alt));
+            // The menu's loop and then the About box's run within.
+            for (int i = 0; i < 1000 && !opened; ++i) {
+                userProcessPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            userSetPopupMenuHook(nullptr);
+            EXPECT_TRUE(opened);
             userPressKey(dlg, VK_ESCAPE);
         },
         [&](HWND about) {

@@ -1,5 +1,4 @@
 // The application object and the library's entry point.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -131,11 +130,9 @@ void AfxEnableControlContainer()
 
 int AfxWinMain(int argc, char** argv)
 {
-    if (!userInitialize(argc, argv)) {
-        std::fprintf(stderr, "%s: no display: cannot open a window (is DISPLAY set?)\n",
-                     argc > 0 ? argv[0] : "program");
+    // The window layer has said why.
+    if (!userInitialize(argc, argv))
         return 1;
-    }
     CWinApp* app = AfxGetApp();
     int result = 1;
     if (app != nullptr) {

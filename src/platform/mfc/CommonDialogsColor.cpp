@@ -39,6 +39,7 @@ int runNative(HWND owner, const ColorDialogRequest& request, COLORREF* chosen) {
         data.SetColour(toNative(request.initial));
     for (int i = 0; i < CustomColorCount; ++i)
         data.SetCustomColour(i, toNative(request.customColors[i]));
+    ModalFocus keep(owner);
     wxColourDialog dialog(userNativeWindow(owner), &data);
     const bool ok = dialog.ShowModal() == wxID_OK;
     // The platform keeps the custom colours the operator edited, whichever way it closed.

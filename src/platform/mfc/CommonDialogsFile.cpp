@@ -50,6 +50,7 @@ int runNative(HWND owner, const FileDialogRequest& request, std::string* path) {
         style |= wxFD_FILE_MUST_EXIST;
     const wxString filter =
         request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(request.filter);
+    ModalFocus keep(owner);
     wxFileDialog dialog(userNativeWindow(owner), wxString::FromUTF8(request.title),
                         wxString::FromUTF8(request.initialFolder), wxString::FromUTF8(request.initialName),
                         filter, style);

@@ -1,6 +1,7 @@
 // Start and end of the toolkit on the user-interface thread, posted tasks, and running what
 // is pending.
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,36 @@ class UserApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+std::mutex g_assertLock;
+ToolkitAssertHook g_assertHook;  // guarded by g_assertLock
+
+// A failed toolkit assertion never stops the operator with a dialog of the toolkit's own: it
+// goes to the hook, or to standard error, and the program goes on.
+void onToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    ToolkitAssertHook hook;
+    {
+        std::lock_guard lock(g_assertLock);
+        hook = g_assertHook;
+    }
+    const std::string where = file.utf8_string() + "(" + std::to_string(line) + ") in " + func.utf8_string();
+    const std::string what = cond.utf8_string() + (msg.empty() ? "" : ": " + msg.utf8_string());
+    if (hook) {
+        hook(where.c_str(), what.c_str());
+        return;
+    }
+    std::fprintf(stderr, "toolkit assertion failed: %s: %s\n", where.c_str(), what.c_str());
+    std::fflush(stderr);
+}
+
+// What the program calls itself on standard error: the last part of its path.
+const char* programName(int argc, char** argv) {
+    if (argc < 1 || !argv || !argv[0] || !*argv[0])
+        return "program";
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash ? slash + 1 : argv[0];
+}
 
 std::thread::id g_uiThread;
 bool g_started = false;
@@ -51,14 +83,22 @@ void drainTasks() {
 
 }  // namespace
 
+ToolkitAssertHook userSetToolkitAssertHook(ToolkitAssertHook hook) {
+    std::lock_guard lock(g_assertLock);
+    std::swap(g_assertHook, hook);
+    return hook;
+}
+
 BOOL userIsUiThread() { return g_started && std::this_thread::get_id() == g_uiThread ? TRUE : FALSE; }
 
 BOOL userInitialize(int argc, char** argv) {
     if (g_started)
         return TRUE;
+    wxSetAssertHandler(onToolkitAssert);
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::fprintf(stderr, "Tessaro: no display: DISPLAY is not set, the windows cannot be shown\n");
+        std::fprintf(stderr, "%s: no display: DISPLAY is not set, the windows cannot be shown\n",
+                     programName(argc, argv));
         return FALSE;
     }
     // Screenshots and window moves go through X11.
@@ -74,13 +114,14 @@ BOOL userInitialize(int argc, char** argv) {
     char** wxArgv = argc > 0 && argv ? argv : fallback;
     wxApp::SetInstance(new UserApp);
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "Tessaro: cannot open display \"%s\"\n", display);
+        std::fprintf(stderr, "%s: no display: cannot open display \"%s\"\n", programName(argc, argv), display);
         wxEntryCleanup();
         return FALSE;
     }
     g_uiThread = std::this_thread::get_id();
     g_started = true;
     user::applyCompactStyle();
+    user::installMessageBoxIcons();
     user::installWindowDcProvider();
     if (GdkDisplay* display = gdk_display_get_default()) {
         GdkMonitor* monitor = gdk_display_get_primary_monitor(display);

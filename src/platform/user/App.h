@@ -11,5 +11,7 @@ void collectDestroyed();
 int& sendDepth();
 // Installs the compact style sheet that keeps native controls within their rectangles.
 void applyCompactStyle();
+// Gives the toolkit's message dialogs the platform's stop, warning, information and question icons.
+void installMessageBoxIcons();
 
 }  // namespace user

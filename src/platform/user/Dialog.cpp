@@ -35,13 +35,6 @@ wxFont dialogFont(int pointSize) {
     return font;
 }
 
-HWND topLevelOf(HWND wnd) {
-    Window* w = findWindow(wnd);
-    while (w && w->dialog())
-        w = w->dialog();
-    return w ? w->m_handle : nullptr;
-}
-
 long frameStyle(DWORD style, DWORD exStyle, bool owned) {
     long s = wxCAPTION;
     if (style & WS_SYSMENU)
@@ -158,6 +151,13 @@ void exitLoopIfEnded(HWND wnd) {
 }  // namespace
 
 int& sendDepth() { return g_depth; }
+
+HWND topLevelOf(HWND wnd) {
+    Window* w = findWindow(wnd);
+    while (w && w->dialog())
+        w = w->dialog();
+    return w ? w->m_handle : nullptr;
+}
 
 void collectDestroyed() {
     if (g_depth == 0)
@@ -398,6 +398,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND pare
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param) {
+    ModalFocus keep(parent);
     HWND wnd = createDialog(tmpl, parent, proc, param, Show::Never);
     DialogWindow* d = findDialog(wnd);
     if (!d)

@@ -73,6 +73,8 @@ enum class Show { AsTemplate, Never };
 HWND createDialog(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param, Show show);
 // Shows dlg for the first time: everything invalid with erase, focus to its initial control.
 void showDialog(DialogWindow& dlg);
+// The top-level window that wnd is in (wnd itself for a top-level one); NULL for none.
+HWND topLevelOf(HWND wnd);
 // The active modal dialogs, innermost last.
 const std::vector<HWND>& modalDialogs();
 // WM_SETICON: sets the window manager's icon of the size, returns the previous icon.

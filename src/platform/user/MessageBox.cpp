@@ -1,5 +1,7 @@
-// Message boxes: the native modal message dialog, or the test hook in its place.
+// Message boxes: the toolkit's modal message dialog with the platform's icons, or the test hook
+// in its place.
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include <cstdio>
 
@@ -21,13 +23,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // One line for whoever watches the terminal (start-up errors before any window).
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
+    // A box is a window of the user-interface thread, and the hook is that thread's: a box
+    // asked for on another thread neither shows nor takes the answer meant for the next one.
+    if (!userIsUiThread())
+        return 0;
     if (g_hook) {
         MessageBoxHook hook = std::move(g_hook);
         g_hook = nullptr;
         return hook(text, caption, type);
     }
-    if (!userIsUiThread())
-        return 0;
     long style = 0;
     switch (type & 0xF) {
     case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
@@ -40,10 +44,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
     case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
     case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-    default: style |= wxICON_NONE; break;
+    default: break;  // no icon (the generic box would take wxICON_NONE for a wrong one)
     }
-    wxMessageDialog box(userNativeWindow(owner), wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                        style | wxCENTRE);
+    // The toolkit's own generic box: the native one here shows no icon for any type.
+    ModalFocus keep(owner);
+    wxGenericMessageDialog box(userNativeWindow(owner), wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                               style | wxCENTRE);
     switch (box.ShowModal()) {
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;

@@ -242,13 +242,15 @@ BOOL ShowWindow(HWND wnd, int cmd) {
     const BOOL was = w->visible() ? TRUE : FALSE;
     if (w->kind() == Kind::Dialog && !w->dialog()) {
         auto* d = static_cast<DialogWindow*>(w);
+        // A dialog inside a control has no frame to minimise or restore: it is only shown.
         if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) {
             if (!w->visible())
                 showDialog(*d);
-            d->m_frame->Iconize(true);
+            if (d->m_frame)
+                d->m_frame->Iconize(true);
             return was;
         }
-        if (cmd == SW_RESTORE)
+        if (cmd == SW_RESTORE && d->m_frame)
             d->m_frame->Iconize(false);
         if (cmd != SW_HIDE && !w->visible()) {
             showDialog(*d);

@@ -109,6 +109,7 @@ HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCap
     const wxPoint position = owner ? owner->ClientToScreen(at) : at;
     const std::string caption = propertyFrameCaption(lpszCaption, pages.front().title);
     const PropertyFrameHook hook = frameHook();  // the hook may replace itself while it runs
+    ModalFocus keep(ownerHandle);
     PropertyFrameWindow frame(owner, ownerHandle, caption, std::move(pages));
     // Modal to its owner, as a dialog box is: the owner takes no input until the frame closes.
     const bool disabledOwner = ownerHandle && !EnableWindow(ownerHandle, FALSE);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "ClientArea.h"
 #include "Dialog.h"
@@ -29,6 +30,7 @@ struct Menu {
 };
 
 std::map<uintptr_t, Menu> g_menus;  // user-interface thread only
+PopupMenuHook g_popupHook;          // user-interface thread only
 uintptr_t g_nextMenu = 0x20010;
 
 Menu* findMenu(HMENU menu) {
@@ -78,18 +80,41 @@ void openSystemMenu(HWND dlg, int x, int y) {
     Menu* m = d ? systemMenu(*d) : nullptr;
     if (!m || !d->m_client)
         return;
+    // The toolkit takes item ids below 0x7FFF only, and the system commands (SC_MOVE 0xF010,
+    // ...) lie above that: the popup numbers its items from FirstPopupId on, and the number
+    // chosen gives back the command, which keeps its value for WM_SYSCOMMAND.
+    constexpr int FirstPopupId = wxID_HIGHEST + 1;
+    constexpr int LastPopupId = 0x7FFE;
+    std::vector<UINT> commands;  // by popup id - FirstPopupId
     wxMenu popup;
     for (const MenuItem& item : m->items) {
         if (item.flags & MF_SEPARATOR) {
             popup.AppendSeparator();
             continue;
         }
-        wxMenuItem* added = popup.Append(int(item.id), wxString::FromUTF8(item.text));
+        const int popupId = FirstPopupId + int(commands.size());
+        if (popupId > LastPopupId)
+            break;
+        commands.push_back(item.id);
+        wxMenuItem* added = popup.Append(popupId, wxString::FromUTF8(item.text));
         added->Enable(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     }
+    if (g_popupHook) {
+        popup.Bind(wxEVT_MENU_OPEN, [](wxMenuEvent& e) {
+            e.Skip();
+            // From the menu's loop once the opening is done: the menu takes the keyboard
+            // only after it is mapped.
+            userPost([] {
+                gdk_display_sync(gdk_display_get_default());
+                PopupMenuHook hook = g_popupHook;  // a copy: the hook may replace itself
+                if (hook)
+                    hook();
+            });
+        });
+    }
     const int chosen = d->m_client->GetPopupMenuSelectionFromUser(popup, wxPoint(x, y));
-    if (chosen != wxID_NONE)
-        chooseSystemMenuItem(dlg, UINT(chosen));
+    if (chosen >= FirstPopupId && chosen < FirstPopupId + int(commands.size()))
+        chooseSystemMenuItem(dlg, commands[size_t(chosen - FirstPopupId)]);
 }
 
 bool chooseSystemMenuItem(HWND dlg, UINT id) {
@@ -198,3 +223,5 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
 }
 
 void userChooseSystemMenuItem(HWND wnd, UINT id) { chooseSystemMenuItem(wnd, id); }
+
+void userSetPopupMenuHook(PopupMenuHook hook) { g_popupHook = std::move(hook); }

@@ -8,24 +8,15 @@ set -euo pipefail
 exe=$1
 artifacts=$2
 mkdir -p "$artifacts"
-root=$(mktemp -d)
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-mkdir -p "$root/bin" "$root/work" "$root/run" "$root/saved"
-chmod 700 "$root/run"
-cp "$exe" "$root/bin/tessaro"
+source "$(dirname "$0")/windows.sh"
+program_folder "$exe"
+mkdir -p "$root/saved"
 
 fail() {
     echo "FAIL (live): $*" >&2
     [[ -s "$root/err" ]] && cat "$root/err" >&2
     exit 1
 }
-
-source "$(dirname "$0")/windows.sh"
 
 (cd "$root/work" && exec env XDG_RUNTIME_DIR="$root/run" TESSARO_SIM_CAMERAS=1 "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &

@@ -1,6 +1,7 @@
 // The application object, and the library's entry point run as a program of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -96,6 +97,7 @@ TEST(Entry, NoDisplayIsReportedAndFails)
     ProgramRun run = runEntryProgram("env -u DISPLAY -u WAYLAND_DISPLAY ENTRY_INIT=true", Stderr::Capture);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "said once:\n" << run.output;
     EXPECT_EQ(run.output.find("init"), std::string::npos) << run.output;
 }
 

@@ -2,10 +2,17 @@
 // system menu, message boxes and resources.
 #include "DialogFixture.h"
 
+#include <wx/debug.h>
 #include <wx/frame.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "gdi/SoftwareDc.h"
 
@@ -111,6 +118,77 @@ TEST_F(WindowTest, SystemMenuHasMoveAndCloseAndTheProgramsItems) {
     EXPECT_EQ(nullptr, GetSystemMenu(noMenu, FALSE));
 }
 
+// Without a hook a failed toolkit assertion is one line on standard error and the program goes
+// on; the toolkit's own handler would stop the operator with a dialog.
+TEST(ToolkitAssertion, GoesToStandardErrorAndTheProgramGoesOn) {
+    ToolkitAssertHook tests = userSetToolkitAssertHook(nullptr);
+    testing::internal::CaptureStderr();
+    wxFAIL_MSG("a failure of the test's own");
+    const std::string err = testing::internal::GetCapturedStderr();
+    userSetToolkitAssertHook(tests);
+    EXPECT_EQ(0u, err.find("toolkit assertion failed: ")) << err;
+    EXPECT_NE(std::string::npos, err.find("DialogManagerTest.cpp")) << err;
+    EXPECT_NE(std::string::npos, err.find("a failure of the test's own\n")) << err;
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+}
+
+// The system menu as the operator uses it: Alt+Space or a right click on the background opens
+// the toolkit's own pop-up, real keys choose; the chosen item arrives as its command (the
+// system's ids lie beyond the toolkit's own range), a greyed item is passed over, and Esc
+// chooses nothing.
+TEST_F(WindowTest, RealSystemMenuSendsTheChosenItemsCommand) {
+    HWND d = create(editAndButtons());
+    HMENU menu = GetSystemMenu(d, FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 0x20, "灰色");
+    AppendMenuA(menu, MF_STRING, 0x10, "バージョン情報(&A)...");
+    m_handler = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_SYSCOMMAND)
+            return 0;  // recorded only: a real move or close would outlive the case
+        return std::nullopt;
+    };
+    enum class Open { AltSpace, RightClick };
+    struct Case {
+        const char* name;
+        Open open;
+        std::vector<UINT> keys;
+        std::vector<WPARAM> want;
+    } cases[] = {
+        {"last item", Open::AltSpace, {VK_UP, VK_RETURN}, {0x10}},
+        {"first item", Open::AltSpace, {VK_DOWN, VK_RETURN}, {SC_MOVE}},
+        {"over the greyed item and the separator", Open::AltSpace, {VK_UP, VK_UP, VK_RETURN}, {SC_CLOSE}},
+        {"Esc", Open::AltSpace, {VK_ESCAPE}, {}},
+        {"by its letter", Open::RightClick, {'C'}, {SC_CLOSE}},
+        {"Esc after a right click", Open::RightClick, {VK_ESCAPE}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        int opened = 0;
+        userSetPopupMenuHook([&] {
+            ++opened;
+            for (UINT key : c.keys)
+                EXPECT_TRUE(userRealKey(key));
+        });
+        if (c.open == Open::AltSpace)
+            ASSERT_TRUE(userRealKey(VK_SPACE, RealModifier::Alt));
+        else
+            ASSERT_TRUE(userRealClick(d, 250, 150, RealButton::Right));
+        // The menu's own loop runs within; once it has opened, it has also closed here.
+        for (int i = 0; i < 500 && opened == 0; ++i) {
+            userProcessPending();
+            wxMilliSleep(10);
+        }
+        userProcessPending();
+        userSetPopupMenuHook(nullptr);
+        EXPECT_EQ(1, opened);
+        std::vector<WPARAM> sent;
+        for (const Message& m : messagesOf(WM_SYSCOMMAND))
+            sent.push_back(m.wParam);
+        EXPECT_EQ(c.want, sent);
+    }
+}
+
 TEST_F(WindowTest, ModalDialogReturnsWhatEndDialogGave) {
     const DialogTemplate& t = makeTemplate(editAndButtons(), 120, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
     m_handler = [](HWND wnd, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
@@ -132,6 +210,53 @@ TEST_F(WindowTest, ModalDialogReturnsWhatEndDialogGave) {
     EXPECT_TRUE(visible);
     EXPECT_FALSE(IsWindow(seen));  // destroyed before it returned
     EXPECT_EQ(-1, DialogBoxIndirectParamA(nullptr, nullptr, nullptr, proc, 0));
+}
+
+// A modal window over a dialog gives the keyboard back as it closes: the control that had the
+// focus has it again, and a real Up key steps it through its up-down (with the pointer off
+// every window, keys go where the focus is).
+TEST_F(WindowTest, ModalWindowsGiveTheFocusBackAsTheyClose) {
+    constexpr DWORD Spin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+    HWND owner = create({item(12, WC_EDITA, "", 5, 5, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                         item(10, WC_EDITA, "5", 5, 30, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                         item(11, UPDOWN_CLASSA, "", 45, 30, 10, 15, Spin)});
+    SendMessageA(GetDlgItem(owner, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+    HWND edit = GetDlgItem(owner, 10);
+    const DialogTemplate& box = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80, 40,
+                                             WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
+    m_handler = [](HWND wnd, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) && wnd != nullptr &&
+            GetDlgItem(wnd, 10) == nullptr) {
+            EndDialog(wnd, LOWORD(w));
+            return 0;
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;  // opens a modal window that a real Enter closes
+    } cases[] = {
+        {"dialog box", [&] { DialogBoxIndirectParamA(nullptr, &box, owner, proc, 0); }},
+        {"message box", [&] { MessageBoxA(owner, "テキスト", "Tessaro", MB_OK | MB_ICONINFORMATION); }},
+    };
+    ASSERT_TRUE(userRealMove(nullptr, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDlgItemInt(owner, 10, 5, TRUE);
+        SetFocus(edit);
+        userProcessPending();
+        ASSERT_EQ(edit, GetFocus());
+        userPost([] { userRealKey(VK_RETURN); });  // from within the modal loop
+        c.run();
+        userProcessPending();
+        EXPECT_EQ(edit, GetFocus());
+        EXPECT_TRUE(userRealKey(VK_UP));
+        for (int i = 0; i < 300 && GetDlgItemInt(owner, 10, nullptr, TRUE) == 5; ++i) {
+            userProcessPending();
+            wxMilliSleep(10);
+        }
+        EXPECT_EQ(6u, GetDlgItemInt(owner, 10, nullptr, TRUE));
+    }
 }
 
 TEST_F(WindowTest, EndDialogInInitDialogNeverShowsTheDialog) {
@@ -197,11 +322,96 @@ TEST_F(WindowTest, NestedModalDialogAndMessageBoxRunInsideTheOuterLoop) {
     EXPECT_EQ((std::vector<std::string>{"Tessaro|整数を入力してください。"}), boxes);
 }
 
+// A box asked for on another thread shows nothing and gives 0; the answer waiting for the next
+// box on the user-interface thread stays for that box.
+TEST_F(WindowTest, MessageBoxOffTheUiThreadLeavesTheHookForTheNextBox) {
+    std::vector<std::string> answered;
+    userHookNextMessageBox([&](const char* text, const char*, UINT) {
+        answered.push_back(text);
+        return IDYES;
+    });
+    int offThread = -1;
+    std::thread([&] { offThread = MessageBoxA(nullptr, "other thread", "Tessaro", MB_YESNO); }).join();
+    EXPECT_EQ(0, offThread);
+    if (offThread == 0) {  // otherwise the next box would wait for the operator
+        EXPECT_EQ(IDYES, MessageBoxA(nullptr, "user-interface thread", "Tessaro", MB_YESNO));
+    }
+    EXPECT_EQ(std::vector<std::string>{"user-interface thread"}, answered);
+}
+
 TEST_F(WindowTest, MessageBoxWritesOneLineToStandardError) {
     testing::internal::CaptureStderr();
     userHookNextMessageBox([](const char*, const char*, UINT) { return IDOK; });
     MessageBoxA(nullptr, "Device Initialize error.(-3)", "Tessaro", MB_ICONHAND | MB_OK);
     EXPECT_EQ("Tessaro: Device Initialize error.(-3)\n", testing::internal::GetCapturedStderr());
+}
+
+namespace {
+
+struct SignColours {
+    int red = 0;     // the stop sign
+    int yellow = 0;  // the warning sign
+    int blue = 0;    // the information and question signs
+};
+
+// Counts the strongly coloured pixels of the open modal box as the screen shows it.
+SignColours boxColours() {
+    for (int i = 0; i < 8; ++i) {  // the frame clock paints a little after the events
+        userProcessPending();
+        wxMilliSleep(15);
+    }
+    SignColours seen;
+    wxWindow* box = wxGetTopLevelParent(wxWindow::FindFocus());
+    GdkWindow* window = box ? gtk_widget_get_window(box->GetHandle()) : nullptr;
+    if (!window)
+        return seen;
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    if (!shot)
+        return seen;
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            const int r = p[0], g = p[1], b = p[2];
+            seen.red += r > 170 && g < 90 && b < 90;
+            seen.yellow += r > 200 && g > 160 && b < 110;
+            seen.blue += b > 150 && r < 60 && g < 140;
+        }
+    g_object_unref(shot);
+    return seen;
+}
+
+}  // namespace
+
+// A message box shows the platform's icon of its type (none without one), and Enter gives
+// its OK.
+TEST_F(WindowTest, MessageBoxShowsTheIconOfItsType) {
+    HWND owner = create(editAndButtons());
+    struct Case {
+        UINT type;
+        bool red, yellow, blue;
+    } cases[] = {
+        {MB_OK | MB_ICONHAND, true, false, false},
+        {MB_OK | MB_ICONWARNING, false, true, false},
+        {MB_OK | MB_ICONINFORMATION, false, false, true},
+        {MB_OK | MB_ICONQUESTION, false, false, true},
+        {MB_OK, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SignColours seen;
+        userPost([&] {
+            seen = boxColours();
+            EXPECT_TRUE(userRealKey(VK_RETURN));
+        });
+        EXPECT_EQ(IDOK, MessageBoxA(owner, "整数を入力してください。", "Tessaro", c.type));
+        // A sign is a few hundred pixels of its colour; edges of other signs a handful.
+        EXPECT_EQ(c.red, seen.red > 100) << seen.red;
+        EXPECT_EQ(c.yellow, seen.yellow > 100) << seen.yellow;
+        EXPECT_EQ(c.blue, seen.blue > 100) << seen.blue;
+    }
 }
 
 TEST_F(WindowTest, DestroyTellsTheDialogBeforeItsControlsAndStaleHandlesAreRefused) {
@@ -233,6 +443,27 @@ TEST_F(WindowTest, DestroyTellsTheDialogBeforeItsControlsAndStaleHandlesAreRefus
     EXPECT_FALSE(GetClientRect(edit, &r));
     EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(uintptr_t(0xDEADBEE0))));
     userProcessPending();
+}
+
+// A dialog placed inside a control has no frame of its own to minimise or restore: those
+// commands only show it. (Minimising a top-level frame needs a window manager.)
+TEST_F(WindowTest, DialogInsideAControlIsShownByMinimiseAndRestore) {
+    HWND top = create({item(20, WC_BUTTONA, "枠", 5, 5, 100, 60, BS_GROUPBOX)});
+    const DialogTemplate& inner = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 40, 14)}, 60, 30, WS_CHILD, 9);
+    HWND child = CreateDialogIndirectParamA(nullptr, &inner, GetDlgItem(top, 20), proc, 0);
+    ASSERT_NE(nullptr, child);
+    struct Case {
+        int cmd;
+        bool visible;
+    } cases[] = {{SW_MINIMIZE, true}, {SW_HIDE, false}, {SW_RESTORE, true}, {SW_HIDE, false}, {SW_SHOWMINIMIZED, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        ShowWindow(child, c.cmd);
+        userProcessPending();
+        EXPECT_FALSE(IsIconic(child));
+        EXPECT_EQ(c.visible, bool(IsWindowVisible(child)));
+    }
+    DestroyWindow(child);
 }
 
 TEST_F(WindowTest, InitDialogComesAfterTheControlsAndHiddenControlsStayHidden) {

@@ -175,6 +175,12 @@ std::shared_ptr<PageScript> qualityScript() {
     return script;
 }
 
+// A modeless dialog of the template's controls for a frame to open over; default handling only.
+HWND createOwner(const DialogTemplate& t) {
+    return CreateDialogIndirectParamA(
+        nullptr, &t, nullptr, [](HWND d, UINT m, WPARAM w, LPARAM l) { return DefDlgProcA(d, m, w, l); }, 0);
+}
+
 // A page of one drop-down list, as the stream-format page is.
 std::shared_ptr<PageScript> formatScript() {
     auto script = std::make_shared<PageScript>();
@@ -282,9 +288,7 @@ TEST_F(PropertyFrame, CaptionAndPositionFollowThePlatform) {
 TEST_F(PropertyFrame, OpensOverItsDisabledOwner) {
     static const DialogTemplate ownerTemplate = {1, "Owner", 60, 40, 200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
                                                  0, "MS UI Gothic", 9, nullptr, 0};
-    HWND owner = CreateDialogIndirectParamA(
-        nullptr, &ownerTemplate, nullptr, [](HWND d, UINT m, WPARAM w, LPARAM l) { return DefDlgProcA(d, m, w, l); },
-        0);
+    HWND owner = createOwner(ownerTemplate);
     ASSERT_NE(owner, nullptr);
     userProcessPending();
     ClassOverride page(TestPageA, pageOf(formatScript()));
@@ -304,6 +308,49 @@ TEST_F(PropertyFrame, OpensOverItsDisabledOwner) {
                    nullptr, owner),
               S_OK);
     EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+// Esc closes the frame, and the keyboard is back where it was: the owner's edit that had the
+// focus has it again, and a real Up key steps it through its up-down.
+TEST_F(PropertyFrame, EscClosesItAndTheFocusedControlHasTheKeyboardAgain) {
+    constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
+    static const DialogItemTemplate items[] = {
+        {12, WC_EDITA, "", 10, 10, 40, 15, Child | WS_TABSTOP, WS_EX_CLIENTEDGE, 0},
+        {10, WC_EDITA, "5", 10, 40, 40, 15, Child | WS_TABSTOP, WS_EX_CLIENTEDGE, 0},
+        {11, UPDOWN_CLASSA, "", 50, 40, 10, 15, Child | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS,
+         0, 0},
+    };
+    static const DialogTemplate ownerTemplate = {1, "Owner", 60, 40, 200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                                 0, "MS UI Gothic", 9, items, 3};
+    HWND owner = createOwner(ownerTemplate);
+    ASSERT_NE(owner, nullptr);
+    SendMessageA(GetDlgItem(owner, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+    HWND edit = GetDlgItem(owner, 10);
+    SetFocus(edit);  // not the first tab stop, which a dialog would take anyway
+    // The pointer off every window: keys then go where the keyboard focus is, not under it.
+    ASSERT_TRUE(userRealMove(nullptr, 0, 0));
+    ASSERT_EQ(GetFocus(), edit);
+    auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            userProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    ClassOverride page(TestPageA, pageOf(formatScript()));
+    EXPECT_EQ(open({TestPageA},
+                   [&](PropertyFrameDriver& frame) {
+                       EXPECT_TRUE(userRealKey(VK_ESCAPE));
+                       until([&] { return !frame.isOpen(); });
+                       EXPECT_FALSE(frame.isOpen());
+                   },
+                   nullptr, owner),
+              S_OK);
+    userProcessPending();
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_TRUE(userRealKey(VK_UP));
+    until([&] { return GetDlgItemInt(owner, 10, nullptr, TRUE) != 5; });
+    EXPECT_EQ(GetDlgItemInt(owner, 10, nullptr, TRUE), 6u);
     DestroyWindow(owner);
 }
 

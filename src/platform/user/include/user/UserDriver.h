@@ -13,6 +13,12 @@
 // Starts the toolkit on the calling thread, which becomes the user-interface thread. FALSE
 // when there is no display (the reason is then on standard error). Call once per process.
 BOOL userInitialize(int argc, char** argv);
+// Where a failed assertion of the toolkit goes: to hook (with the place in the toolkit's source
+// and what failed) when one is set, else one line on standard error; either way the program
+// goes on. userInitialize installs this in the toolkit; NULL removes the hook. Returns the
+// hook it replaces. Any thread.
+using ToolkitAssertHook = std::function<void(const char* where, const char* what)>;
+ToolkitAssertHook userSetToolkitAssertHook(ToolkitAssertHook hook);
 // Destroys every window left and ends the toolkit.
 void userTerminate();
 // TRUE on the user-interface thread.
@@ -48,6 +54,22 @@ void userUpDownDrag(HWND updown, int x, int y);
 void userUpDownRelease(HWND updown);
 // Types text into an edit as the operator would: the text is replaced and EN_CHANGE follows.
 void userTypeText(HWND edit, const char* text);
+
+// Real input through the display server, as the operator's keyboard and mouse give it: it goes
+// to the window that has the keyboard (or under the pointer) when the toolkit next reads
+// events, through the toolkit's grabs and pop-up menus. FALSE when it cannot be sent.
+// A key (VK_RETURN, VK_ESCAPE, VK_SPACE, arrows, letters, digits), with Alt held if asked.
+enum class RealModifier { None, Alt };
+BOOL userRealKey(UINT vk, RealModifier modifier = RealModifier::None);
+// The pointer moved to client point (x, y) of wnd, or to screen point (x, y) when wnd is NULL.
+BOOL userRealMove(HWND wnd, int x, int y);
+// A click at client point (x, y) of wnd.
+enum class RealButton { Left, Right };
+BOOL userRealClick(HWND wnd, int x, int y, RealButton button);
+// Called once each pop-up menu is open on the screen; tests operate it with real input from
+// here. NULL removes it.
+using PopupMenuHook = std::function<void()>;
+void userSetPopupMenuHook(PopupMenuHook hook);
 
 // The dialog's software surface (0x00RRGGBB, top row first): what painting drew, without
 // the native controls above it. FALSE for a window without one.
