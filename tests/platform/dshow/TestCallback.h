@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     bool waitForCalls(int count);
 
     std::chrono::milliseconds linger{0};
+    // Runs on the streaming thread after the linger; set before the graph runs.
+    std::function<void()> afterLinger;
     std::atomic<int> bufferCalls{0};
     std::atomic<int> sampleCalls{0};
     std::atomic<bool> inside{false};
