@@ -91,8 +91,9 @@ struct SimulatedCamera::RenderState {
     uint64_t random = 0x9E3779B97F4A7C15ull;
 };
 
-SimulatedCamera::SimulatedCamera(std::string name)
+SimulatedCamera::SimulatedCamera(std::string name, std::chrono::milliseconds unplugAfter)
     : m_name(std::move(name)),
+      m_unplugAfter(unplugAfter),
       m_format{640, 480, FrameInterval},
       m_controls{slider("Focus", 0, FocusRange, 300), checkBox("Focus sweep"), slider("Brightness", -100, 100, 0),
                  slider("Contrast", 0, 200, 100), slider("Noise", 0, 100, 20)},
@@ -226,11 +227,21 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes)
 
 bool SimulatedCamera::start(FrameCallback callback)
 {
+    return SUCCEEDED(startStream(std::move(callback), {}));
+}
+
+bool SimulatedCamera::lost() const
+{
+    return m_lost.load();
+}
+
+HRESULT SimulatedCamera::startStream(FrameCallback callback, EndCallback ended)
+{
     if (!callback)
-        return false;
+        return E_POINTER;
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
-        return false;
+        return E_UNEXPECTED;
     CaptureFormat format;
     {
         std::lock_guard lock(m_lock);
@@ -238,12 +249,14 @@ bool SimulatedCamera::start(FrameCallback callback)
         format = m_format;
     }
     std::vector<BYTE> frame(capture::frameBytes(format.width, format.height));
+    m_lost = false;
     try {
-        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), std::move(frame));
-    } catch (const std::system_error&) {
-        return false;
+        m_thread =
+            std::thread(&SimulatedCamera::stream, this, std::move(callback), std::move(ended), std::move(frame));
+    } catch (const std::system_error& e) {
+        return captureError(e.code().value());
     }
-    return true;
+    return S_OK;
 }
 
 void SimulatedCamera::stop()
@@ -259,12 +272,19 @@ void SimulatedCamera::stop()
     m_thread.join();
 }
 
-void SimulatedCamera::stream(FrameCallback callback, std::vector<BYTE> frame)
+void SimulatedCamera::stream(FrameCallback callback, EndCallback ended, std::vector<BYTE> frame)
 {
     const auto interval = std::chrono::duration_cast<Clock::duration>(Ticks100ns(FrameInterval));
     const auto begin = Clock::now();
+    const auto unplugged = m_unplugAfter.count() > 0 ? begin + m_unplugAfter : Clock::time_point::max();
     auto due = begin;
     for (;;) {
+        if (Clock::now() >= unplugged) {
+            m_lost = true;
+            if (ended)
+                ended(captureError(ENODEV));
+            return;
+        }
         advanceSweep();
         renderFrame(frame.data(), frame.size());
         const LONGLONG timestamp = std::chrono::duration_cast<Ticks100ns>(due - begin).count();

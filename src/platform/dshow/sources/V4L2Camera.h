@@ -19,8 +19,9 @@ struct v4l2_buffer;
 
 class V4L2Camera final : public CaptureSource {
 public:
-    // Failures in a row (undecodable or damaged frames, two-second stalls) that end a stream.
+    // Undecodable or damaged frames in a row that end a stream.
     static constexpr int MaxFailuresInRow = 8;
+    // A stream that brings no frame for this long ends as lost (ETIMEDOUT).
     static constexpr int StallMs = 2000;
     // Few buffers, so that a frame waits at most one interval behind the newest.
     static constexpr unsigned BufferCount = 3;
@@ -32,10 +33,12 @@ public:
                                             std::shared_ptr<V4L2Device> device = systemV4L2Device(),
                                             int* openErrno = nullptr);
     // The cameras among paths, in order; cameras sharing a card name are told apart by their
-    // bus ("<card> (<bus>)"). A node that exists but cannot be opened is reported to problems.
+    // bus ("<card> (<bus>)"). A node that exists but cannot be opened is reported to problems
+    // and, when given, added to unavailable.
     static std::vector<std::shared_ptr<V4L2Camera>> openAll(const std::vector<std::string>& paths,
                                                             const std::shared_ptr<V4L2Device>& device,
-                                                            std::ostream& problems);
+                                                            std::ostream& problems,
+                                                            std::vector<UnavailableCamera>* unavailable = nullptr);
     ~V4L2Camera() override;  // stops streaming
     V4L2Camera(const V4L2Camera&) = delete;
     V4L2Camera& operator=(const V4L2Camera&) = delete;
@@ -48,6 +51,8 @@ public:
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
+    // After the device was lost, its node is opened again first: a camera plugged back into
+    // the same port streams again.
     HRESULT startStream(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
@@ -71,13 +76,15 @@ private:
 
     explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
     HRESULT applyFormat(const CaptureFormat& format, unsigned& pixelformat);  // caller holds m_runLock
+    HRESULT reopen();  // caller holds m_runLock
     void stream(FrameCallback frames, EndCallback ended, Layout layout);
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
     void streamEnded(const EndCallback& ended, HRESULT reason);
 
     const std::shared_ptr<V4L2Device> m_device;
-    std::unique_ptr<Fd> m_fd;
+    std::unique_ptr<Fd> m_fd;               // replaced only by reopen(), while not streaming
+    std::string m_path;                    // fixed after open
     std::string m_name;                    // fixed once the camera is listed
     std::string m_bus;                     // fixed after open
     std::vector<CaptureFormat> m_formats;  // fixed after open
