@@ -137,6 +137,15 @@ protected:
         MainDialogTest::TearDown();
     }
 
+    // Runs the dialog; act's checks may return early, and the dialog is closed all the same.
+    void RunAndClose(const std::function<void(HWND)>& act)
+    {
+        Run([&](CTessaroDlg&, HWND dlg) {
+            act(dlg);
+            userPressKey(dlg, VK_ESCAPE);
+        });
+    }
+
     CurrentDirectoryGuard startDir;
     TempDir dir;
 };
@@ -219,7 +228,7 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Run([&](CTessaroDlg&, HWND dlg) {
+        RunAndClose([&](HWND dlg) {
             const int shownBefore = LatestByte();
             MessageRecorder recorder;
             c.fail(*this, dlg);
@@ -236,7 +245,6 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
             Click(dlg, IDC_START_STOP);
             ExpectStopped(dlg);
             EXPECT_EQ(recorder.messages.size(), 1u);
-            userPressKey(dlg, VK_ESCAPE);
         });
     }
 }
@@ -244,7 +252,7 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
 // The operator stopping just as the camera goes: the late event is read and dropped.
 TEST_F(ScriptedCameraLoss, ALossAfterTheOperatorStoppedShowsNothing)
 {
-    Run([&](CTessaroDlg&, HWND dlg) {
+    RunAndClose([&](HWND dlg) {
         StartAndShow(dlg, 3);
         MessageRecorder recorder;
         m_device->unplug();
@@ -252,7 +260,6 @@ TEST_F(ScriptedCameraLoss, ALossAfterTheOperatorStoppedShowsNothing)
         Pump(500ms);
         EXPECT_TRUE(recorder.messages.empty());
         ExpectStopped(dlg);
-        userPressKey(dlg, VK_ESCAPE);
     });
 }
 
@@ -271,7 +278,7 @@ protected:
 
 TEST_F(SimulatedCameraLoss, TheUnpluggedCameraStopsTheDialogAndAStartStreamsAgain)
 {
-    Run([&](CTessaroDlg&, HWND dlg) {
+    RunAndClose([&](HWND dlg) {
         MessageRecorder recorder;
         Click(dlg, IDC_START_STOP);
         ExpectRunning(dlg);
@@ -292,7 +299,6 @@ TEST_F(SimulatedCameraLoss, TheUnpluggedCameraStopsTheDialogAndAStartStreamsAgai
         ExpectStopped(dlg);
         Pump(200ms);
         EXPECT_EQ(recorder.messages.size(), 1u);
-        userPressKey(dlg, VK_ESCAPE);
     });
 }
 
