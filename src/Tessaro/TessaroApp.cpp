@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CImgAcqCtrl.h"
 #include "DeviceSelectDlg.h"
@@ -71,6 +72,20 @@ void BuildProgramIniPath(const char* exePath)
 
 void ShowStartupMessage(const char* text) { MessageBoxA(nullptr, text, "Tessaro", MB_OK | MB_ICONHAND); }
 
+void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras)
+{
+    if (cameras.empty())
+        return;
+    std::string text = cameras.size() == 1 ? "A camera could not be opened:" : "Some cameras could not be opened:";
+    for (const UnavailableCamera& camera : cameras) {
+        text += "\n" + camera.name + ": " + captureErrorText(captureError(camera.error));
+        if (camera.error == EACCES)
+            text += " (this user needs access to the video devices: membership of the \"video\" group, "
+                    "then a new login)";
+    }
+    MessageBoxA(nullptr, text.c_str(), "Tessaro", MB_OK | MB_ICONWARNING);
+}
+
 BEGIN_MESSAGE_MAP(CTessaroApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
@@ -103,6 +118,7 @@ BOOL CTessaroApp::InitInstance()
 
     ImgAcqCtrl.LoadSettings();
     const int devices = ImgAcqCtrl.EnumDevices();
+    ShowUnavailableCameras(unavailableCaptureSources());
     if (devices >= 2) {
         CDeviceSelectDlg select;
         if (select.DoModal() != IDOK)

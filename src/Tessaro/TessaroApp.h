@@ -2,6 +2,9 @@
 // initialisation, the main dialog's modal run, and the shut-down in a fixed order.
 #pragma once
 
+#include <vector>
+
+#include "dshow/CaptureSource.h"
 #include "mfc/Afx.h"
 
 class CTessaroApp : public CWinApp {
@@ -31,3 +34,7 @@ void BuildProgramIniPath(const char* exePath = nullptr);
 
 // Shows a start-up message: no owner, caption "Tessaro", stop icon, OK only.
 void ShowStartupMessage(const char* text);
+
+// Names the cameras that exist but could not be opened, each with its cause, in one message
+// (no owner, caption "Tessaro", warning icon); nothing when there are none.
+void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras);

@@ -3,9 +3,14 @@
 // pages and image saving. User-interface thread only.
 #pragma once
 
+#include <string>
+
 #include "com/Com.h"
 #include "RovUtil.h"
 #include "mfc/Afx.h"
+
+// Posted by the capture graph whenever it queues an event (a camera lost, a stream ended).
+#define WM_GRAPHNOTIFY (WM_APP + 1)
 
 class CTessaroDlg : public CDialogEx {
 public:
@@ -57,6 +62,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // Window messages.
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -102,7 +108,9 @@ private:
     void OnChangeAreaField(int field);
     void ChooseColor(int swatch);
     void StopGraph();
-    void RunGraph();
+    bool RunGraph();
+    void OnGraphNotify();
+    void ShowCameraStopped(const char* what, const std::string& cause);
     void ShowImagePages(IUnknown* object);
     void PaintGraph(HDC paintDc);
     void PaintZoom(HDC paintDc, HDIB image, int width, int height);

@@ -9,8 +9,54 @@
 #include "RovUtil.h"
 #include "TessaroDlg.h"
 #include "ViewPanels.h"
+#include "dshow/CaptureSource.h"
 #include "kernel/WinKernel.h"
 #include "resource.h"
+
+namespace {
+
+// The graph's event interface, or NULL when there is no graph (or it has none).
+IMediaEventEx* graphEvents()
+{
+    IMediaEventEx* events = nullptr;
+    if (ImgAcqCtrl.m_pGraph == nullptr ||
+        ImgAcqCtrl.m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)) != S_OK)
+        return nullptr;
+    return events;
+}
+
+// Reads every event the graph has queued; true, with the cause's text, when one of them
+// ended the stream.
+bool takeStreamEnd(std::string* cause)
+{
+    IMediaEventEx* events = graphEvents();
+    if (events == nullptr)
+        return false;
+    bool ended = false;
+    LONG code = 0;
+    LONG_PTR param1 = 0;
+    LONG_PTR param2 = 0;
+    while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+        if (!ended && (code == EC_DEVICE_LOST || code == EC_ERRORABORT)) {
+            ended = true;
+            *cause = captureErrorText(code == EC_DEVICE_LOST ? captureError(ENODEV) : static_cast<HRESULT>(param1));
+        }
+        events->FreeEventParams(code, param1, param2);
+    }
+    events->Release();
+    return ended;
+}
+
+// Events go to wnd as WM_GRAPHNOTIFY (NULL: no longer).
+void notifyGraphEvents(HWND wnd)
+{
+    if (IMediaEventEx* events = graphEvents()) {
+        events->SetNotifyWindow(reinterpret_cast<OAHWND>(wnd), WM_GRAPHNOTIFY, 0);
+        events->Release();
+    }
+}
+
+}  // namespace
 
 void CTessaroDlg::StopGraph()
 {
@@ -21,13 +67,50 @@ void CTessaroDlg::StopGraph()
         ImgAcqCtrl.m_pGrabber->SetBufferSamples(FALSE);
 }
 
-void CTessaroDlg::RunGraph()
+// False when the camera could not start; the operator has then been told, and the dialog
+// is stopped.
+bool CTessaroDlg::RunGraph()
 {
     if (ImgAcqCtrl.m_pGrabber)
         ImgAcqCtrl.m_pGrabber->SetBufferSamples(TRUE);
-    if (ImgAcqCtrl.m_pMediaControl)
-        ImgAcqCtrl.m_pMediaControl->Run();
+    // What an earlier run left in the queue is no news about this one.
+    std::string stale;
+    takeStreamEnd(&stale);
+    notifyGraphEvents(m_hWnd);
+    const HRESULT hr = ImgAcqCtrl.m_pMediaControl ? ImgAcqCtrl.m_pMediaControl->Run() : S_OK;
     ImgAcqCtrl.m_nRunning = 1;
+    if (FAILED(hr)) {
+        ShowCameraStopped("The camera could not be started: ", captureErrorText(hr));
+        return false;
+    }
+    return true;
+}
+
+// The camera stopped by itself or would not start: the dialog goes back to its stopped state
+// with the last picture kept, and the operator is told why. A start tries the camera again.
+void CTessaroDlg::ShowCameraStopped(const char* what, const std::string& cause)
+{
+    StopGraph();
+    ::CheckDlgButton(m_hWnd, IDC_START_STOP, BST_UNCHECKED);
+    SetDlgItemText(IDC_START_STOP, "調整開始");
+    MessageBoxA(m_hWnd, (what + cause).c_str(), "Tessaro", MB_OK | MB_ICONWARNING);
+}
+
+void CTessaroDlg::OnGraphNotify()
+{
+    std::string cause;
+    // Events that arrive after the operator stopped are read and dropped.
+    if (takeStreamEnd(&cause) && ImgAcqCtrl.m_nRunning)
+        ShowCameraStopped("The camera stopped: ", cause);
+}
+
+LRESULT CTessaroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_GRAPHNOTIFY) {
+        OnGraphNotify();
+        return 0;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
 }
 
 void CTessaroDlg::OnStartStop()
@@ -41,8 +124,8 @@ void CTessaroDlg::OnStartStop()
     InvalidateRect(nullptr, TRUE);
     // Reset while the graph is stopped, so the graph starts empty.
     FocusHistory.Reset();
-    RunGraph();
-    SetDlgItemText(IDC_START_STOP, "停止");
+    if (RunGraph())
+        SetDlgItemText(IDC_START_STOP, "停止");
 }
 
 namespace {
@@ -168,6 +251,7 @@ void CTessaroDlg::OnSaveImage()
 
 void CTessaroDlg::OnDestroy()
 {
+    notifyGraphEvents(nullptr);
     StopGraph();
     ForgetViewPanelsWindow(m_hWnd);
     CDialogEx::OnDestroy();

@@ -7,6 +7,7 @@
 #include "TessaroApp.h"
 #include "kernel/WinKernel.h"
 #include "support/TempDir.h"
+#include "user/UserDriver.h"
 
 namespace {
 
@@ -52,6 +53,38 @@ TEST(ProgramIniPath, TooLongFallsBackToTheCurrentDirectoryOrToNone)
         BuildProgramIniPath(longExe.c_str());
         EXPECT_STREQ(ProgramIniPath, "");
     });
+}
+
+
+
+// Cameras that exist but cannot be opened are named once, each with its cause, in one
+// warning; without any, nothing is shown.
+TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause)
+{
+    int shown = 0;
+    std::string text, caption;
+    UINT type = 0;
+    auto hook = [&](const char* t, const char* c, UINT ty) {
+        ++shown;
+        text = t;
+        caption = c;
+        type = ty;
+        return IDOK;
+    };
+    userHookNextMessageBox(hook);
+    ShowUnavailableCameras({});
+    EXPECT_EQ(shown, 0);
+
+    ShowUnavailableCameras({{"HD Webcam (/dev/video0)", EACCES}, {"/dev/video2", EBUSY}});
+    userHookNextMessageBox(nullptr);
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Tessaro");
+    EXPECT_EQ(type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(text,
+              "Some cameras could not be opened:\n"
+              "HD Webcam (/dev/video0): permission denied (this user needs access to the video devices: "
+              "membership of the \"video\" group, then a new login)\n"
+              "/dev/video2: camera busy: another program is using it");
 }
 
 }  // namespace

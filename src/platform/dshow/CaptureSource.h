@@ -59,6 +59,8 @@ inline std::string captureErrorText(HRESULT hr)
             return "not enough USB bandwidth: use a lower size or rate, or another USB port";
         case ENODEV:
             return "camera disconnected";
+        case ETIMEDOUT:
+            return "the camera sent no picture for 2 seconds";
         case EACCES:
             return "permission denied";
         default:
@@ -113,3 +115,13 @@ public:
 // when there are none; TESSARO_SIM_CAMERAS=n asks for n simulated cameras in any case
 // (after the V4L2 ones; n = 0 lists none).
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources();
+
+// A camera that exists but could not be opened while the sources were listed, so that it is
+// missing from them: its name (the device node, with the device's own name when readable)
+// and the errno of the refusal (EACCES, EBUSY, ...).
+struct UnavailableCamera {
+    std::string name;
+    int error = 0;
+};
+// Those of the latest enumerateCaptureSources(). Any thread.
+std::vector<UnavailableCamera> unavailableCaptureSources();

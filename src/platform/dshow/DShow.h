@@ -10,6 +10,7 @@
 
 typedef LONGLONG REFERENCE_TIME;
 typedef LONG OAFilterState;
+typedef LONG_PTR OAHWND;
 
 // ---- Result codes of the media framework -------------------------------------------------
 
@@ -43,6 +44,7 @@ extern const IID IID_IFilterGraph;
 extern const IID IID_IGraphBuilder;
 extern const IID IID_IMediaControl;
 extern const IID IID_IMediaEvent;
+extern const IID IID_IMediaEventEx;
 extern const IID IID_IMediaEventSink;
 extern const IID IID_IMediaSample;
 extern const IID IID_IMemInputPin;
@@ -344,6 +346,18 @@ struct IMediaEvent : IUnknown {
 
 protected:
     ~IMediaEvent() = default;
+};
+
+// The event interface with window notification: the graph posts lMsg (wParam 0, lParam
+// lInstanceData) to hwnd whenever it queues an event, from whichever thread reported it, so
+// that the window reads the events with GetEvent on its own thread. One message is posted at
+// once when events are already waiting. A NULL hwnd stops the messages; E_INVALIDARG for
+// any other handle that is not a window.
+struct IMediaEventEx : IMediaEvent {
+    virtual HRESULT SetNotifyWindow(OAHWND hwnd, LONG lMsg, LONG_PTR lInstanceData) = 0;
+
+protected:
+    ~IMediaEventEx() = default;
 };
 
 // Obtained from the filter graph by QueryInterface; filters report events through it from

@@ -13,6 +13,7 @@
 #include "MediaClasses.h"
 #include "Pins.h"
 #include "com/ComObject.h"
+#include "kernel/WinUser.h"
 
 namespace tessaro::dshow {
 namespace {
@@ -51,7 +52,7 @@ void disconnectPins(IBaseFilter* filter) {
     });
 }
 
-class FilterGraph final : public com::ComObject<IGraphBuilder, IMediaControl, IMediaEvent, IMediaEventSink> {
+class FilterGraph final : public com::ComObject<IGraphBuilder, IMediaControl, IMediaEventEx, IMediaEventSink> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -61,8 +62,8 @@ public:
             return handOut<IGraphBuilder>(ppv);
         if (riid == IID_IMediaControl)
             return handOut<IMediaControl>(ppv);
-        if (riid == IID_IMediaEvent)
-            return handOut<IMediaEvent>(ppv);
+        if (riid == IID_IMediaEvent || riid == IID_IMediaEventEx)
+            return handOut<IMediaEventEx>(ppv);
         if (riid == IID_IMediaEventSink)
             return handOut<IMediaEventSink>(ppv);
         return E_NOINTERFACE;
@@ -189,8 +190,8 @@ public:
     HRESULT Run() override { return changeState(State_Running); }
     HRESULT Pause() override { return changeState(State_Paused); }
     HRESULT Stop() override {
-        std::lock_guard lock(m_lock);
-        stopAll();
+        std::lock_guard change(m_stateChange);
+        stopFilters(sinksFirst());
         return S_OK;
     }
     HRESULT GetState(LONG, OAFilterState* pfs) override {
@@ -203,7 +204,7 @@ public:
     HRESULT StopWhenReady() override { return Stop(); }
 
     // IMediaEvent, IMediaEventSink: own lock, so that a streaming thread can report while
-    // Stop holds m_lock and waits for it.
+    // Stop waits for it.
     HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout) override {
         if (!code || !param1 || !param2)
             return E_POINTER;
@@ -224,8 +225,21 @@ public:
         {
             std::lock_guard lock(m_eventLock);
             m_events.push_back({code, param1, param2});
+            postNotification();
         }
         m_eventAdded.notify_all();
+        return S_OK;
+    }
+
+    // IMediaEventEx
+    HRESULT SetNotifyWindow(OAHWND hwnd, LONG lMsg, LONG_PTR lInstanceData) override {
+        const HWND window = reinterpret_cast<HWND>(hwnd);
+        if (window && !IsWindow(window))
+            return E_INVALIDARG;
+        std::lock_guard lock(m_eventLock);
+        m_notify = {window, static_cast<UINT>(lMsg), lInstanceData};
+        if (!m_events.empty())
+            postNotification();
         return S_OK;
     }
 
@@ -236,7 +250,7 @@ private:
     };
 
     ~FilterGraph() override {
-        stopAll();
+        stopFilters(sinksFirst());
         for (Entry& e : m_filters)
             disconnectPins(e.filter);
         for (Entry& e : m_filters) {
@@ -283,30 +297,55 @@ private:
         return sinks;
     }
 
+    using FilterRefs = std::vector<com::ComPtr<IBaseFilter>>;
+
+    // The filters sinks first, each held while its state changes outside m_lock: a filter's
+    // Stop and Pause return only after its streaming thread has left, and that thread may call
+    // into the graph on its way out.
+    FilterRefs sinksFirst() {
+        std::lock_guard lock(m_lock);
+        FilterRefs refs;
+        for (IBaseFilter* filter : orderedSinksFirst())
+            refs.push_back(com::ComPtr<IBaseFilter>::share(filter));
+        return refs;
+    }
+
     // Sinks first, so that no source feeds a filter that is not ready; a failure stops all.
     HRESULT changeState(FILTER_STATE target) {
-        std::lock_guard lock(m_lock);
-        if (m_state == target)
-            return S_OK;
-        for (IBaseFilter* filter : orderedSinksFirst()) {
-            HRESULT hr = target == State_Running ? filter->Run(0) : filter->Pause();
+        std::lock_guard change(m_stateChange);
+        {
+            std::lock_guard lock(m_lock);
+            if (m_state == target)
+                return S_OK;
+        }
+        const FilterRefs order = sinksFirst();
+        for (const auto& filter : order) {
+            const HRESULT hr = target == State_Running ? filter->Run(0) : filter->Pause();
             if (FAILED(hr)) {
-                stopAll();
+                stopFilters(order);
                 return hr;
             }
         }
+        std::lock_guard lock(m_lock);
         m_state = target;
         return S_OK;
     }
 
     // Sources first: each returns only after its streaming thread has stopped.
-    void stopAll() {
-        std::vector<IBaseFilter*> order = orderedSinksFirst();
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
+    void stopFilters(const FilterRefs& sinksFirst) {
+        for (auto it = sinksFirst.rbegin(); it != sinksFirst.rend(); ++it)
             (*it)->Stop();
+        std::lock_guard lock(m_lock);
         m_state = State_Stopped;
     }
 
+    // Caller holds m_eventLock.
+    void postNotification() {
+        if (m_notify.window)
+            PostMessageA(m_notify.window, m_notify.message, 0, m_notify.instance);
+    }
+
+    std::mutex m_stateChange;     // serialises Run, Pause and Stop; no streaming thread takes it
     std::recursive_mutex m_lock;  // graph calls may nest (Render adds and connects)
     std::vector<Entry> m_filters;  // guarded by m_lock
     FILTER_STATE m_state = State_Stopped;  // guarded by m_lock
@@ -318,6 +357,12 @@ private:
     std::mutex m_eventLock;
     std::condition_variable m_eventAdded;
     std::deque<Event> m_events;  // guarded by m_eventLock
+    struct NotifyWindow {
+        HWND window = nullptr;
+        UINT message = 0;
+        LONG_PTR instance = 0;
+    };
+    NotifyWindow m_notify;  // guarded by m_eventLock
 };
 
 }  // namespace

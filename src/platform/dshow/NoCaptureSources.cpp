@@ -2,3 +2,4 @@
 #include "dshow/CaptureSource.h"
 
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources() { return {}; }
+std::vector<UnavailableCamera> unavailableCaptureSources() { return {}; }

@@ -7,3 +7,7 @@
 // follows later on the user-interface thread. Any thread. A NULL window does nothing and
 // gives FALSE.
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);
+// Queues the message for the window's thread. Any thread; FALSE for a handle that is no window.
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Whether wnd is a window now. Any thread.
+BOOL IsWindow(HWND wnd);

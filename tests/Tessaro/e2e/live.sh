@@ -7,26 +7,14 @@
 set -euo pipefail
 exe=$1
 artifacts=$2
-mkdir -p "$artifacts"
-source "$(dirname "$0")/windows.sh"
-program_folder "$exe"
+case_name=live
+source "$(dirname "$0")/program.sh"
 mkdir -p "$root/saved"
-
-fail() {
-    echo "FAIL (live): $*" >&2
-    [[ -s "$root/err" ]] && cat "$root/err" >&2
-    exit 1
-}
 
 (cd "$root/work" && exec env XDG_RUNTIME_DIR="$root/run" TESSARO_SIM_CAMERAS=1 "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &
 pid=$!
-main=$(window '^フォーカス調整 \[640 x 480\]')
-eval "$(xdotool getwindowgeometry --shell "$main")"
-wx=$X
-wy=$Y
-# Dialog units to screen pixels (7 x 12 pixel base units).
-at() { echo $((wx + ($1 * 7 + 2) / 4)) $((wy + ($2 * 12 + 4) / 8)); }
+find_main_dialog
 
 click() {
     xdotool mousemove $(at "$1" "$2")
@@ -62,12 +50,5 @@ sleep 0.5
 xdotool click 1       # freeze the zoom
 sleep 1.5
 import -window root "$artifacts/live-running.png" 2>/dev/null || true
-xdotool windowfocus "$main" 2>/dev/null || true
-xdotool key --clearmodifiers Escape
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-wait "$pid" || fail "exit status $?"
-pid=""
-grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
+quit_with_escape "$main"
 echo "ok (live)"

@@ -7,15 +7,8 @@
 set -euo pipefail
 exe=$1
 artifacts=$2
-mkdir -p "$artifacts"
-source "$(dirname "$0")/windows.sh"
-program_folder "$exe"
-
-fail() {
-    echo "FAIL (sysmenu): $*" >&2
-    [[ -s "$root/err" ]] && cat "$root/err" >&2
-    exit 1
-}
+case_name=sysmenu
+source "$(dirname "$0")/program.sh"
 
 (cd "$root/work" && exec env -u TESSARO_SIM_CAMERAS XDG_RUNTIME_DIR="$root/run" "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &

@@ -1,17 +1,4 @@
-# Window lookups and the run's folder shared by the end-to-end scripts; each script defines
-# fail().
-
-# program_folder EXE: a folder of the run's own in $root: bin/ with a copy of EXE as
-# bin/tessaro, work/ and run/ (a runtime folder). At exit the program whose pid is in $pid is
-# ended and the folder removed.
-program_folder() {
-    root=$(mktemp -d)
-    pid=""
-    trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$root"' EXIT
-    mkdir -p "$root/bin" "$root/work" "$root/run"
-    chmod 700 "$root/run"
-    cp "$1" "$root/bin/tessaro"
-}
+# Window lookups shared by the end-to-end scripts; each script defines fail().
 
 # window TITLE-REGEX: waits (60 s at most) for a visible window with that title; prints its id.
 window() {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "dshow/CaptureDevices.h"
 
@@ -82,6 +85,40 @@ TEST_F(Streaming, StopWaitsForTheCallbackInProgress) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(m_callback->inside);
     stopAndCheckQuiet();
+}
+
+// A streaming thread on its way out may still call into the graph (to report an event, or
+// to ask its state): Stop waits for that thread without holding the graph's lock.
+TEST_F(Streaming, StopLetsTheStreamingThreadCallTheGraph) {
+    m_callback->linger = std::chrono::milliseconds(40);
+    std::atomic<int> graphCalls{0};
+    IMediaControl* control = m_graph.control;
+    m_callback->afterLinger = [&] {
+        OAFilterState state;
+        control->GetState(0, &state);
+        IEnumFilters* filters = nullptr;
+        if (m_graph.graph->EnumFilters(&filters) == S_OK)
+            filters->Release();
+        ++graphCalls;
+    };
+    ASSERT_EQ(control->Run(), S_OK);
+    for (int i = 0; i < 500 && !m_callback->inside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_callback->inside);
+    std::atomic<bool> stopped{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !stopped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!stopped) {
+            std::fprintf(stderr, "Stop deadlocked with the streaming thread\n");
+            std::_Exit(1);
+        }
+    });
+    stopAndCheckQuiet();
+    stopped = true;
+    watchdog.join();
+    EXPECT_GE(graphCalls, 1);
+    m_callback->afterLinger = nullptr;
 }
 
 TEST_F(Streaming, RunAndStopRepeat) {

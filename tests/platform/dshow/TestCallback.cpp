@@ -37,6 +37,8 @@ HRESULT TestCallback::BufferCB(double, BYTE* buffer, LONG length) {
     }
     if (linger.count())
         std::this_thread::sleep_for(linger);
+    if (afterLinger)
+        afterLinger();
     ++bufferCalls;
     inside = false;
     return S_OK;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     std::atomic<BYTE*> lastBuffer{nullptr};  // the pointer of the latest BufferCB
 
     std::chrono::milliseconds linger{0};
+    // Runs on the streaming thread after the linger; set before the graph runs.
+    std::function<void()> afterLinger;
     std::atomic<int> bufferCalls{0};
     std::atomic<int> sampleCalls{0};
     std::atomic<bool> inside{false};

@@ -30,6 +30,23 @@ TEST(SimulatedCameraRequest, AcceptsOnlyPlainSmallCounts)
         EXPECT_EQ(capture::simulatedCameraRequest(c.value), c.expected) << '"' << (c.value ? c.value : "(null)") << '"';
 }
 
+TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        const char* value;
+        milliseconds expected;
+    } cases[] = {
+        {nullptr, milliseconds(0)}, {"", milliseconds(0)},    {"3", milliseconds(3000)},
+        {"0.25", milliseconds(250)}, {"0", milliseconds(0)},   {"-2", milliseconds(0)},
+        {"3s", milliseconds(0)},    {"abc", milliseconds(0)}, {"nan", milliseconds(0)},
+        {"1e9", milliseconds(0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(capture::simulatedUnplugAfter(c.value).count(), c.expected.count())
+            << '"' << (c.value ? c.value : "(null)") << '"';
+}
+
 TEST(SimulatedCameraRequest, NamesNumberTheFurtherCameras)
 {
     EXPECT_EQ(capture::simulatedCameraName(1), "Tessaro Simulated Lens Camera");

@@ -185,6 +185,21 @@ void FakeV4L2Device::unplug()
     m_changed.notify_all();
 }
 
+void FakeV4L2Device::plugBackIn()
+{
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [fd, path] : m_open)
+            m_gone.insert(fd);
+        m_unplugged = false;
+        m_streaming = false;
+        m_buffers.clear();
+        m_steps.clear();
+        m_ready.clear();
+    }
+    m_changed.notify_all();
+}
+
 FakeNode FakeV4L2Device::node(const std::string& path)
 {
     std::lock_guard lock(m_lock);
@@ -258,6 +273,7 @@ int FakeV4L2Device::open(const std::string& path, int)
 int FakeV4L2Device::close(int fd)
 {
     std::lock_guard lock(m_lock);
+    m_gone.erase(fd);
     return m_open.erase(fd) ? 0 : fail(EBADF);
 }
 
@@ -268,7 +284,7 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
     FakeNode* node = nodeOf(fd);
     if (!node)
         return fail(EBADF);
-    if (m_unplugged)
+    if (m_unplugged || m_gone.contains(fd))
         return fail(ENODEV);
     if (auto& queue = m_failures[request]; !queue.empty()) {
         const int error = queue.front();
@@ -475,8 +491,9 @@ void* FakeV4L2Device::mmap(size_t length, int, int, int fd, int64_t offset)
 {
     std::lock_guard lock(m_lock);
     const size_t index = static_cast<size_t>(offset) / 0x100000;
-    if (m_unplugged || !nodeOf(fd) || index >= m_buffers.size() || length != m_buffers[index].memory.size()) {
-        errno = m_unplugged ? ENODEV : EINVAL;
+    const bool gone = m_unplugged || m_gone.contains(fd);
+    if (gone || !nodeOf(fd) || index >= m_buffers.size() || length != m_buffers[index].memory.size()) {
+        errno = gone ? ENODEV : EINVAL;
         return MAP_FAILED;
     }
     m_buffers[index].mapped = true;
@@ -521,7 +538,7 @@ int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int)
                     fds[i].revents = others[j++].revents;
             return 1;
         }
-        if (m_unplugged) {
+        if (m_unplugged || m_gone.contains(device->fd)) {
             device->revents = POLLERR | POLLHUP;
             return 1;
         }

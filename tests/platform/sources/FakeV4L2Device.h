@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     bool waitIdle(int timeoutMs = 5000);
     // Calls ioctl, mmap and poll make from now on fail as on a removed device.
     void unplug();
+    // The device is back: nodes open and work again, but descriptors opened before stay dead.
+    void plugBackIn();
     // Runs inside VIDIOC_S_CTRL before it takes effect, without the device's lock.
     std::function<void(unsigned id, int value)> beforeSet;
     // Runs after a successful VIDIOC_S_CTRL, with the device's lock (may change controls).
@@ -123,6 +126,7 @@ private:
     std::vector<Buffer> m_buffers;
     bool m_streaming = false;
     bool m_unplugged = false;
+    std::set<int> m_gone;  // descriptors of a removed device
     bool m_waiting = false;  // a poll is waiting for a step
     unsigned m_sequence = 0;
     v4l2_fract m_interval{1, 30};

@@ -191,3 +191,41 @@ TEST(SimulatedCameraStreaming, DestroyingAStreamingCameraStopsIt)
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(calls.load(), after);
 }
+
+// The unplug seam: frames stop that long after each start, the stream ends as a removed
+// V4L2 camera's does, and the next start streams again.
+TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice)
+{
+    SimulatedCamera camera("cam", 300ms);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        FrameSink sink;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<HRESULT> ends;  // guarded by lock
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(camera.startStream(sink.callback(),
+                                     [&](HRESULT reason) {
+                                         std::lock_guard hold(lock);
+                                         ends.push_back(reason);
+                                         changed.notify_all();
+                                     }),
+                  S_OK);
+        EXPECT_FALSE(camera.lost());
+        {
+            std::unique_lock hold(lock);
+            ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return !ends.empty(); }));
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+        EXPECT_TRUE(camera.lost());
+        const size_t delivered = sink.read([](FrameSink& s) { return s.m_sizes.size(); });
+        EXPECT_GE(delivered, 1u) << "frames came before the unplug";
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(sink.read([](FrameSink& s) { return s.m_sizes.size(); }), delivered) << "frames after the unplug";
+        camera.stop();
+        std::lock_guard hold(lock);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(captureErrno(ends[0]), ENODEV);
+        EXPECT_EQ(captureErrorText(ends[0]), "camera disconnected");
+    }
+}

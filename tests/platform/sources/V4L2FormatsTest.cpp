@@ -210,4 +210,27 @@ TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread)
     EXPECT_GT(device->calls(VIDIOC_G_CTRL), 0);
 }
 
+// A camera that exists but refuses to open is kept with its cause for the operator; a node
+// that has gone is no camera.
+TEST(V4L2Listing, RefusedCamerasAreKeptWithTheirCause)
+{
+    auto device = std::make_shared<FakeV4L2Device>();
+    device->add("/dev/video0", uvcWebcam());
+    for (const auto& [path, error] : {std::pair{"/dev/video2", EACCES}, {"/dev/video4", EBUSY}, {"/dev/video6", ENODEV}}) {
+        FakeNode refusing = uvcWebcam();
+        refusing.openError = error;
+        device->add(path, refusing);
+    }
+    std::ostringstream problems;
+    std::vector<UnavailableCamera> unavailable;
+    const auto cameras = V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8"},
+                                             device, problems, &unavailable);
+    EXPECT_EQ(cameras.size(), 1u);
+    ASSERT_EQ(unavailable.size(), 2u) << problems.str();
+    EXPECT_EQ(unavailable[0].name, "/dev/video2");
+    EXPECT_EQ(unavailable[0].error, EACCES);
+    EXPECT_EQ(unavailable[1].name, "/dev/video4");
+    EXPECT_EQ(unavailable[1].error, EBUSY);
+}
+
 }  // namespace

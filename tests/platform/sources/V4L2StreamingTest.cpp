@@ -113,7 +113,7 @@ TEST_F(V4L2Streaming, ScriptedSequences)
          {1},
          EIO},
         {"too many bad frames in a row end the stream", repeat(Limit, badFrame(5, V4L2_BUF_FLAG_ERROR)), {}, EIO},
-        {"polls that see no frame count as failures", repeat(Limit, pollResult(Kind::PollTimeout)), {}, ETIMEDOUT},
+        {"two seconds without a frame end the stream", {frames({1}), pollResult(Kind::PollTimeout)}, {1}, ETIMEDOUT},
         {"a removed device ends the stream", {frames({1}), dequeueError(ENODEV)}, {1}, ENODEV},
         {"an error on the device ends the stream", {pollResult(Kind::PollError)}, {}, ENODEV},
     };
@@ -239,6 +239,37 @@ TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone)
     m_camera->stop();
     EXPECT_TRUE(m_camera->lost());
     EXPECT_TRUE(FAILED(start())) << "a removed camera cannot start again";
+}
+
+// A start after the stream was lost tries the camera again: a stalled camera at once, a
+// removed one once it is plugged back into its port.
+TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack)
+{
+    auto streamOnce = [&](BYTE id) {
+        Recorder recorder;
+        EXPECT_EQ(m_camera->startStream(recorder.frames(), recorder.ended()), S_OK);
+        EXPECT_FALSE(m_camera->lost());
+        m_device->play(frames({id}));
+        EXPECT_TRUE(m_device->waitIdle());
+        m_camera->stop();
+        EXPECT_EQ(recorder.delivered(), std::vector<BYTE>{id});
+    };
+    ASSERT_EQ(start(), S_OK);
+    m_device->play(pollResult(Kind::PollTimeout));
+    ASSERT_EQ(m_recorder.ends().size(), 1u);
+    m_camera->stop();
+    streamOnce(1);
+
+    Recorder lost;
+    ASSERT_EQ(m_camera->startStream(lost.frames(), lost.ended()), S_OK);
+    m_device->unplug();
+    ASSERT_EQ(lost.ends().size(), 1u);
+    m_camera->stop();
+    EXPECT_EQ(captureErrno(start()), ENODEV) << "still unplugged";
+    m_device->plugBackIn();
+    streamOnce(2);
+    EXPECT_EQ(m_device->openDescriptors(), 1) << "the dead descriptor is closed";
+    EXPECT_FALSE(m_camera->controls().empty()) << "controls are read from the new descriptor";
 }
 
 TEST_F(V4L2Streaming, StopRacingARemovedDevice)

@@ -1,9 +1,12 @@
 #include "CaptureSources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 
 #include "SimulatedCamera.h"
@@ -24,6 +27,17 @@ std::optional<int> simulatedCameraRequest(const char* value)
             return std::nullopt;
     }
     return n;
+}
+
+std::chrono::milliseconds simulatedUnplugAfter(const char* value)
+{
+    if (!value || !*value)
+        return {};
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (*end != '\0' || !(seconds > 0) || seconds > 24 * 3600)
+        return {};
+    return std::chrono::milliseconds(std::lround(seconds * 1000));
 }
 
 std::string simulatedCameraName(int number)
@@ -58,6 +72,21 @@ std::vector<std::string> videoNodes()
     return paths;
 }
 
+// "<device name> (/dev/videoN)" from the kernel's name of the node, which any user may read,
+// or the node alone.
+std::string nodeWithName(const std::string& path)
+{
+    const std::string node = std::filesystem::path(path).filename().string();
+    std::ifstream file("/sys/class/video4linux/" + node + "/name");
+    std::string name;
+    if (!file || !std::getline(file, name) || name.empty())
+        return path;
+    return name + " (" + path + ")";
+}
+
+std::mutex unavailableLock;
+std::vector<UnavailableCamera> unavailable;  // guarded by unavailableLock
+
 }  // namespace
 
 }  // namespace capture
@@ -65,11 +94,25 @@ std::vector<std::string> videoNodes()
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources()
 {
     std::vector<std::shared_ptr<CaptureSource>> sources;
-    for (auto& camera : V4L2Camera::openAll(capture::videoNodes(), systemV4L2Device(), std::cerr))
+    std::vector<UnavailableCamera> refused;
+    for (auto& camera : V4L2Camera::openAll(capture::videoNodes(), systemV4L2Device(), std::cerr, &refused))
         sources.push_back(std::move(camera));
+    for (UnavailableCamera& camera : refused)
+        camera.name = capture::nodeWithName(camera.name);
+    {
+        std::lock_guard lock(capture::unavailableLock);
+        capture::unavailable = std::move(refused);
+    }
     const std::optional<int> requested = capture::simulatedCameraRequest(std::getenv("TESSARO_SIM_CAMERAS"));
     const int simulated = requested.value_or(sources.empty() ? 1 : 0);
+    const auto unplugAfter = capture::simulatedUnplugAfter(std::getenv("TESSARO_SIM_UNPLUG_AFTER"));
     for (int i = 1; i <= simulated; ++i)
-        sources.push_back(std::make_shared<SimulatedCamera>(capture::simulatedCameraName(i)));
+        sources.push_back(std::make_shared<SimulatedCamera>(capture::simulatedCameraName(i), unplugAfter));
     return sources;
+}
+
+std::vector<UnavailableCamera> unavailableCaptureSources()
+{
+    std::lock_guard lock(capture::unavailableLock);
+    return capture::unavailable;
 }

@@ -92,8 +92,9 @@ struct SimulatedCamera::RenderState {
     uint64_t random = 0x9E3779B97F4A7C15ull;
 };
 
-SimulatedCamera::SimulatedCamera(std::string name)
+SimulatedCamera::SimulatedCamera(std::string name, std::chrono::milliseconds unplugAfter)
     : m_name(std::move(name)),
+      m_unplugAfter(unplugAfter),
       m_format{640, 480, FrameInterval},
       m_controls{slider("Focus", 0, FocusRange, 300), checkBox("Focus sweep"), slider("Brightness", -100, 100, 0),
                  slider("Contrast", 0, 200, 100), slider("Noise", 0, 100, 20)},
@@ -227,21 +228,32 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes)
 
 bool SimulatedCamera::start(FrameCallback callback)
 {
+    return SUCCEEDED(startStream(std::move(callback), {}));
+}
+
+bool SimulatedCamera::lost() const
+{
+    return m_lost.load();
+}
+
+HRESULT SimulatedCamera::startStream(FrameCallback callback, EndCallback ended)
+{
     if (!callback)
-        return false;
+        return E_POINTER;
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
-        return false;
+        return E_UNEXPECTED;
     {
         std::lock_guard lock(m_lock);
         m_stopRequested = false;
     }
+    m_lost = false;
     try {
-        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), m_lender);
-    } catch (const std::system_error&) {
-        return false;
+        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), std::move(ended), m_lender);
+    } catch (const std::system_error& e) {
+        return captureError(e.code().value());
     }
-    return true;
+    return S_OK;
 }
 
 void SimulatedCamera::stop()
@@ -263,7 +275,7 @@ void SimulatedCamera::lendBuffers(BufferLender lender)
     m_lender = std::move(lender);
 }
 
-void SimulatedCamera::stream(FrameCallback callback, BufferLender lender)
+void SimulatedCamera::stream(FrameCallback callback, EndCallback ended, BufferLender lender)
 {
     capture::nameStreamingThread();
     const CaptureFormat format = currentFormat();  // fixed while streaming
@@ -271,8 +283,15 @@ void SimulatedCamera::stream(FrameCallback callback, BufferLender lender)
     std::vector<BYTE> own;  // only when no buffer is lent
     const auto interval = std::chrono::duration_cast<Clock::duration>(Ticks100ns(FrameInterval));
     const auto begin = Clock::now();
+    const auto unplugged = m_unplugAfter.count() > 0 ? begin + m_unplugAfter : Clock::time_point::max();
     auto due = begin;
     for (;;) {
+        if (Clock::now() >= unplugged) {
+            m_lost = true;
+            if (ended)
+                ended(captureError(ENODEV));
+            return;
+        }
         advanceSweep();
         BYTE* frame = lender ? lender(bytes) : nullptr;
         if (!frame) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -20,7 +22,10 @@ public:
     static constexpr int BestFocus = 500;  // focus position at which the lens is sharp
     static constexpr LONGLONG FrameInterval = 333333;
 
-    explicit SimulatedCamera(std::string name);
+    // unplugAfter, when positive, makes the camera behave as if unplugged that long after each
+    // start of streaming: its frames stop and the stream ends as a lost V4L2 camera's does
+    // (ENODEV). The next start streams again.
+    explicit SimulatedCamera(std::string name, std::chrono::milliseconds unplugAfter = {});
     ~SimulatedCamera() override;  // stops streaming
     SimulatedCamera(const SimulatedCamera&) = delete;
     SimulatedCamera& operator=(const SimulatedCamera&) = delete;
@@ -30,7 +35,9 @@ public:
     CaptureFormat currentFormat() const override;
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
+    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within the frame callback
+    bool lost() const override;
     std::vector<SourceControl> controls() const override;
     bool setControl(size_t index, int value) override;
     void lendBuffers(BufferLender lender) override;
@@ -49,9 +56,11 @@ private:
 
     Settings snapshot() const;
     void advanceSweep();
-    void stream(FrameCallback callback, BufferLender lender);
+    void stream(FrameCallback callback, EndCallback ended, BufferLender lender);
 
     const std::string m_name;
+    const std::chrono::milliseconds m_unplugAfter;
+    std::atomic<bool> m_lost{false};
 
     mutable std::mutex m_lock;
     CaptureFormat m_format;                              // guarded by m_lock

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -156,6 +157,7 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
         return nullptr;
 
     std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device));
+    camera->m_path = path;
     camera->m_name = fixedString(cap.card, sizeof cap.card);
     camera->m_bus = fixedString(cap.bus_info, sizeof cap.bus_info);
     v4l2_format current{};
@@ -177,16 +179,20 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
 
 std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<std::string>& paths,
                                                              const std::shared_ptr<V4L2Device>& device,
-                                                             std::ostream& problems)
+                                                             std::ostream& problems,
+                                                             std::vector<UnavailableCamera>* unavailable)
 {
     std::vector<std::shared_ptr<V4L2Camera>> cameras;
     for (const std::string& path : paths) {
         int error = 0;
-        if (auto camera = open(path, device, &error))
+        if (auto camera = open(path, device, &error)) {
             cameras.push_back(std::move(camera));
-        else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO)
+        } else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO) {
             problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
+            if (unavailable)
+                unavailable->push_back({path, error});
+        }
     }
     // By port rather than by node number, which follows plug order: the same camera in the
     // same port keeps its place in the list.
@@ -336,6 +342,10 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     std::lock_guard run(m_runLock);
     if (m_thread.joinable())
         return E_UNEXPECTED;
+    if (m_lost) {
+        if (const HRESULT hr = reopen(); FAILED(hr))
+            return hr;
+    }
     // The offer of the current size: its native format and the offered rate, not the rate
     // read back last time.
     const CaptureFormat format = currentFormat();
@@ -386,6 +396,32 @@ void V4L2Camera::lendBuffers(BufferLender lender)
     std::lock_guard run(m_runLock);
     if (!m_thread.joinable())
         m_lender = std::move(lender);
+}
+
+// A lost stream may have lost the device with it: the node is opened again, and taken only
+// when it is still this camera (the same bus). A stream that merely stalled gets its old
+// descriptor back as the new one's open fails on a busy device or succeeds alike.
+HRESULT V4L2Camera::reopen()
+{
+    const int f = m_device->open(m_path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) {
+        const int error = errno;  // before anything can allocate
+        return captureError(error == ENOENT || error == ENXIO ? ENODEV : error);
+    }
+    auto fd = std::make_unique<Fd>(f, m_device);
+    v4l2_capability cap{};
+    if (retryIoctl(*m_device, f, VIDIOC_QUERYCAP, &cap) < 0)
+        return captureError(errno);
+    if (fixedString(cap.bus_info, sizeof cap.bus_info) != m_bus)
+        return captureError(ENODEV);
+    m_fd = std::move(fd);
+    {
+        // Controls read from the old node are read again from the new one when asked for.
+        std::lock_guard lock(m_controlsLock);
+        m_controls.reset();
+    }
+    m_lost = false;
+    return S_OK;
 }
 
 void V4L2Camera::stop()
@@ -443,26 +479,28 @@ void V4L2Camera::stream(FrameCallback frames, EndCallback ended, Layout layout)
     auto failed = [&] { return ++failures >= MaxFailuresInRow; };
     bool haveFirst = false;
     LONGLONG first = 0;
+    // A camera that stops sending is lost, not a picture that silently freezes.
+    using Clock = std::chrono::steady_clock;
+    auto stalledAt = Clock::now() + std::chrono::milliseconds(StallMs);
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = m_device->poll(fds, 2, StallMs);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(stalledAt - Clock::now()).count();
+        const int ready = m_device->poll(fds, 2, static_cast<int>(std::max<decltype(left)>(left, 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return streamEnded(ended, captureError(errno));
         if (fds[1].revents & POLLIN)
             return;
-        if (ready == 0) {
-            if (failed())
-                return streamEnded(ended, captureError(ETIMEDOUT));
-            continue;
-        }
+        if (ready == 0)
+            return streamEnded(ended, captureError(ETIMEDOUT));
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
             return streamEnded(ended, captureError(ENODEV));
         v4l2_buffer buf;
         int error = buffers.dequeue(buf);
         if (error == EAGAIN)
             continue;
+        stalledAt = Clock::now() + std::chrono::milliseconds(StallMs);
         // libv4l2 gives EIO for a frame it could not decode, and has queued its buffer again.
         if (error == EIO && !failed())
             continue;

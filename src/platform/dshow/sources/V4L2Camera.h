@@ -20,8 +20,9 @@ struct v4l2_buffer;
 
 class V4L2Camera final : public CaptureSource {
 public:
-    // Failures in a row (undecodable or damaged frames, two-second stalls) that end a stream.
+    // Undecodable or damaged frames in a row that end a stream.
     static constexpr int MaxFailuresInRow = 8;
+    // A stream that brings no frame for this long ends as lost (ETIMEDOUT).
     static constexpr int StallMs = 2000;
     // Few buffers, so that a frame waits at most one interval behind the newest.
     static constexpr unsigned BufferCount = 3;
@@ -34,10 +35,12 @@ public:
                                             int* openErrno = nullptr);
     // The cameras among paths, ordered by bus, then card name; cameras sharing a card name
     // are told apart by their bus ("<card> (<bus>)"). A node that exists but cannot be
-    // opened is reported to problems. Controls are not read until a camera's are asked for.
+    // opened is reported to problems and, when given, added to unavailable. Controls are not
+    // read until a camera's are asked for.
     static std::vector<std::shared_ptr<V4L2Camera>> openAll(const std::vector<std::string>& paths,
                                                             const std::shared_ptr<V4L2Device>& device,
-                                                            std::ostream& problems);
+                                                            std::ostream& problems,
+                                                            std::vector<UnavailableCamera>* unavailable = nullptr);
     ~V4L2Camera() override;  // stops streaming
     V4L2Camera(const V4L2Camera&) = delete;
     V4L2Camera& operator=(const V4L2Camera&) = delete;
@@ -52,6 +55,8 @@ public:
     bool setFormat(const CaptureFormat& format) override;
     bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
+    // After the device was lost, its node is opened again first: a camera plugged back into
+    // the same port streams again.
     HRESULT startStream(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
@@ -76,6 +81,7 @@ private:
 
     explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
     HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
+    HRESULT reopen();                         // caller holds m_runLock
     V4L2Controls& deviceControls() const;     // read from the device on first use
     V4L2Controls* loadedControls() const;     // null until then
     void stream(FrameCallback frames, EndCallback ended, Layout layout);
@@ -84,13 +90,14 @@ private:
     void streamEnded(const EndCallback& ended, HRESULT reason);
 
     const std::shared_ptr<V4L2Device> m_device;
-    std::unique_ptr<Fd> m_fd;
+    std::unique_ptr<Fd> m_fd;               // replaced only by reopen(), while not streaming
+    std::string m_path;                    // fixed after open
     std::string m_name;                    // fixed once the camera is listed
     std::string m_bus;                     // fixed after open
     std::vector<v4l2::Offer> m_offers;     // fixed after open
     mutable std::mutex m_controlsLock;
-    // Guarded by m_controlsLock until set, then fixed; locks on its own; never used by the
-    // streaming thread.
+    // Guarded by m_controlsLock; set on first use and replaced only by reopen(), while not
+    // streaming; locks on its own; never used by the streaming thread.
     mutable std::unique_ptr<V4L2Controls> m_controls;
 
     mutable std::mutex m_lock;

@@ -69,6 +69,7 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_USER 0x0400
+#define WM_APP 0x8000  // first of the messages a program may define for its own windows
 
 // Mouse key-state flags (wParam of mouse messages).
 #define MK_LBUTTON 0x0001

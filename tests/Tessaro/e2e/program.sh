@@ -1,0 +1,47 @@
+# The built program copied into a scratch folder of its own, for the end-to-end scripts that
+# run it: set `case_name`, `exe` and `artifacts`, then source this file. It gives $root (with
+# bin/, work/ and run/), $pid for the started program, fail(), find_main_dialog(), at() and
+# quit_with_escape().
+mkdir -p "$artifacts"
+root=$(mktemp -d)
+pid=""
+cleanup() {
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/bin" "$root/work" "$root/run"
+chmod 700 "$root/run"
+cp "$exe" "$root/bin/tessaro"
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    [[ -s "$root/err" ]] && cat "$root/err" >&2
+    exit 1
+}
+
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
+
+# find_main_dialog: waits for the main dialog at 640 x 480 and sets $main and its origin
+# for at().
+find_main_dialog() {
+    main=$(window '^フォーカス調整 \[640 x 480\]')
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    wx=$X
+    wy=$Y
+}
+# at X Y: the screen point of dialog units X, Y (7 x 12 pixel base units).
+at() { echo $((wx + ($1 * 7 + 2) / 4)) $((wy + ($2 * 12 + 4) / 8)); }
+
+# quit_with_escape WINDOW: Esc on the main dialog ends the program cleanly, with its settings
+# written beside it.
+quit_with_escape() {
+    xdotool windowfocus "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Escape
+    local deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+    wait "$pid" || fail "exit status $?"
+    pid=""
+    grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
+}
