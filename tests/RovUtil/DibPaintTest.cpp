@@ -146,7 +146,9 @@ TEST(DibPaintTest, ExtremeRectanglesMapWithoutOverflow) {
     for (const Case& c : cases) {
         TestCanvas canvas(20, 20, Background);
         DibDraw(canvas.dc(), image.dib(), &c.dst, &c.src);
-        if (c.expected) EXPECT_EQ(canvas.mismatches(c.expected), "") << c.name;
+        if (c.expected) {
+            EXPECT_EQ(canvas.mismatches(c.expected), "") << c.name;
+        }
     }
 }
 

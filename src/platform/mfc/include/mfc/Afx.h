@@ -126,8 +126,13 @@ protected:                                              \
     }
 
 // Handlers are stored as one member-pointer type and cast back by their AfxSig before the
-// call; the library's users are built with -Wno-cast-function-type for it.
-#define AFX_MSG_CAST(type, fn) reinterpret_cast<AFX_PMSG>(static_cast<type>(fn))
+// call. The cast is written once here, so that no user of the maps needs the warning off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+template <class Handler>
+inline AFX_PMSG afxMsgCast(Handler fn) { return reinterpret_cast<AFX_PMSG>(fn); }
+#pragma GCC diagnostic pop
+#define AFX_MSG_CAST(type, fn) afxMsgCast(static_cast<type>(fn))
 
 // memberFxn is written &Class::Handler, as with the class library.
 #define ON_COMMAND(id, memberFxn) \
