@@ -10,7 +10,7 @@
 #include "AdjustSettings.h"
 #include "CImgAcqCtrl.h"
 #include "FocusHistory.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "bench_common.h"
 #include "dshow/CaptureDevices.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "bench_common.h"
 
 #ifdef TESSARO_HAVE_OPENCV

@@ -11,7 +11,7 @@
 #include "AdjustSettings.h"
 #include "CImgAcqCtrl.h"
 #include "FocusHistory.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "TessaroDlg.h"
 #include "ViewPanels.h"
 #include "bench_common.h"

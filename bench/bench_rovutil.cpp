@@ -2,7 +2,7 @@
 // most half the time of BM_FrameMemcpy (one copy of the same frame).
 #include <benchmark/benchmark.h>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "bench_common.h"
 
 namespace {

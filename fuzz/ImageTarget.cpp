@@ -9,7 +9,7 @@
 
 #include "FuzzInput.h"
 #include "MemoryCanvas.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "ScratchFolder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace rovfcs {
 struct LumaKernels;

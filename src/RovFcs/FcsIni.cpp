@@ -1,13 +1,19 @@
-// The parameter file: four areas and the DFS divisor in section "FOCUS_PARAMETER".
+// The parameter file: four areas and the DFS divisor in section "FOCUS_PARAMETER", through the
+// platform's profile calls. Values use the program's INI formats ("%d", "%d %d %d %d"); a
+// missing value or the marker "000" means the default. No value is cached.
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "FcsCore.h"
-#include "IniFile.h"
+#include "kernel/WinKernel.h"
 
 namespace {
 
 const char kIniName[] = "/RovFcs.ini";
 const char kSection[] = "FOCUS_PARAMETER";
+const char kDefaultMarker[] = "000";
+const DWORD kValueBuffer = 100;
 
 struct AreaKey {
     const char* key;
@@ -23,6 +29,57 @@ const AreaKey kAreaKeys[] = {
 };
 const char kNormalizeKey[] = "DFS_NormalizeValue";
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Parses an optional sign and at least one decimal digit after any white space; advances p.
+// Values beyond the 32-bit range saturate at its ends.
+bool parseInt(const char*& p, int& out)
+{
+    const char* s = p;
+    while (isSpace(*s)) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    long long value = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*s - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    out = static_cast<int>(value);
+    p = s;
+    return true;
+}
+
+// The stored text, or nullptr when the value counts as missing.
+const char* lookUp(const char* path, const char* key, char (&buf)[kValueBuffer])
+{
+    GetPrivateProfileStringA(kSection, key, kDefaultMarker, buf, kValueBuffer, path);
+    return std::strcmp(buf, kDefaultMarker) == 0 ? nullptr : buf;
+}
+
+int readInt(const char* path, const char* key, int def)
+{
+    char buf[kValueBuffer];
+    const char* p = lookUp(path, key, buf);
+    int value;
+    return p && parseInt(p, value) ? value : def;
+}
+
+// Four integers; a value with fewer gives def whole.
+RECT readRect(const char* path, const char* key, const RECT& def)
+{
+    char buf[kValueBuffer];
+    const char* p = lookUp(path, key, buf);
+    if (!p) return def;
+    int v[4];
+    for (int& field : v) {
+        if (!parseInt(p, field)) return def;
+    }
+    return RECT{v[0], v[1], v[2], v[3]};
+}
+
 }  // namespace
 
 void CFcsCore::ReadIni()
@@ -37,23 +94,22 @@ void CFcsCore::ReadIni()
     else
         std::memcpy(iniPath + length, kIniName, sizeof kIniName);
 
-    CIniFile ini;
-    ini.SetFile(iniPath);
-    ini.SetSection(kSection);
     const RECT defaultArea = {0, 0, 100, 100};
     for (const AreaKey& entry : kAreaKeys)
-        ini.GetRect(entry.key, &(this->*entry.area), &defaultArea);
-    ini.GetInt(kNormalizeKey, &normalizeValue, 3000);
+        this->*entry.area = readRect(iniPath, entry.key, defaultArea);
+    normalizeValue = readInt(iniPath, kNormalizeKey, 3000);
 }
 
 void CFcsCore::WriteIni()
 {
     if (iniPath[0] == '\0')
         return;
-    CIniFile ini;
-    ini.SetFile(iniPath);
-    ini.SetSection(kSection);
-    for (const AreaKey& entry : kAreaKeys)
-        ini.WriteRect(entry.key, &(this->*entry.area));
-    ini.WriteInt(kNormalizeKey, normalizeValue);
+    char text[500];
+    for (const AreaKey& entry : kAreaKeys) {
+        const RECT& area = this->*entry.area;
+        std::snprintf(text, sizeof text, "%d %d %d %d", area.left, area.top, area.right, area.bottom);
+        WritePrivateProfileStringA(kSection, entry.key, text, iniPath);
+    }
+    std::snprintf(text, sizeof text, "%d", normalizeValue);
+    WritePrivateProfileStringA(kSection, kNormalizeKey, text, iniPath);
 }

@@ -1,4 +1,4 @@
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 
 #include <new>
 

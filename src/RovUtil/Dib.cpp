@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstring>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "kernel/ReplacementFile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "gdiplus/GdiPlusFlat.h"
 
 using namespace Gdiplus;

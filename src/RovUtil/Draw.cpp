@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "DrawScale.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

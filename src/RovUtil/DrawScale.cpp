@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 // At load the factors are 1.0 but not flagged 1:1: scaling then multiplies by 1.0 and rounds,
 // which leaves every integer unchanged.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "DrawScale.h"
 #include "Overlay.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>

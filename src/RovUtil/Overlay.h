@@ -2,7 +2,7 @@
 // every coordinate multiplied by the overlay's own scale. User-interface thread only.
 #pragma once
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 struct OVERLAY_ELLIPSE {
     int x1, y1, x2, y2;  // bounding box, both corners inclusive

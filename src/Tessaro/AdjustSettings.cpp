@@ -1,6 +1,6 @@
 #include "AdjustSettings.h"
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 CAdjustSettings AdjustSettings;
 

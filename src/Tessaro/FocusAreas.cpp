@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 RECT ClipArea(const AREA& a, int width, int height)
 {

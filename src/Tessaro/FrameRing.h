@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 #define FRAME_RING_SLOTS 4
 

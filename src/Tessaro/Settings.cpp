@@ -2,7 +2,7 @@
 // default and written back in the same order.
 #include "CImgAcqCtrl.h"
 #include "ProgramIniPath.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "com/Com.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "mfc/Afx.h"
 
 // Posted by the capture graph whenever it queues an event (a camera lost, a stream ended).

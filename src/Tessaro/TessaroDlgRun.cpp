@@ -6,7 +6,7 @@
 #include "CImgAcqCtrl.h"
 #include "FocusHistory.h"
 #include "FrameRing.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "TessaroDlg.h"
 #include "ViewPanels.h"
 #include "dshow/CaptureSource.h"

@@ -13,7 +13,7 @@
 
 #include "FcsCore.h"
 #include "LumaKernels.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 
 namespace fcstest {
 

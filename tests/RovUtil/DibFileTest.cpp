@@ -17,7 +17,7 @@
 
 #include "ImageReaders.h"
 #include "ImageSupport.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include "CanvasSupport.h"
 #include "ImageSupport.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "DrawScale.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 TEST(RovUtilRound, HalvesGoUp) {
     struct Case {

@@ -4,7 +4,7 @@
 
 #include "CanvasSupport.h"
 #include "DrawScale.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 // 0x00RRGGBB of picture pixel (x, y): blue the row, green the column, red their high bits.
 inline uint32_t patternPixel(int x, int y) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "IniFile.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 #include "support/TempDir.h"
 
 namespace {

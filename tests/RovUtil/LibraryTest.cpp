@@ -3,7 +3,7 @@
 #include "CanvasSupport.h"
 #include "DrawScale.h"
 #include "Overlay.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "FakeV4L2Device.h"
 #include "FocusHistory.h"
 #include "MainDialogFixture.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "dshow/CaptureDevices.h"
 #include "dshow/sources/V4L2Camera.h"
 #include "support/TempDir.h"

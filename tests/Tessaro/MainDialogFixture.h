@@ -82,7 +82,7 @@ protected:
 
 #include "FrameHelpers.h"
 #include "FrameRing.h"
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 // A frame of width x height whose top-down pixel (x, y) is colour(x, y) (0x00RRGGBB) made
 // the ring's latest image, with the display scale the pipeline would set for that size.

@@ -5,7 +5,7 @@
 
 #include "FocusHistory.h"
 #include "MainDialogFixture.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "FocusAreas.h"
 #include "FocusHistory.h"
 #include "FrameHelpers.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "CImgAcqCtrl.h"
 #include "FocusHistory.h"
 #include "FrameHelpers.h"
-#include "RovFcs.h"
+#include "RovFcs/RovFcs.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "gdi/ColumnMap.h"
-#include "gdi/RectSet.h"
-#include "gdi/RowOps.h"
+#include "ColumnMap.h"
+#include "RectSet.h"
+#include "RowOps.h"
 
 namespace gdi {
 

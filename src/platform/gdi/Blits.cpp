@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/PixelSource.h"
-#include "gdi/RectSet.h"
+#include "PixelSource.h"
+#include "RectSet.h"
 
 using namespace gdi;
 

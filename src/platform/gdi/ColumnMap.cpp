@@ -1,4 +1,4 @@
-#include "gdi/ColumnMap.h"
+#include "ColumnMap.h"
 
 #include <algorithm>
 #include <bit>

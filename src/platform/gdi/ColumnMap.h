@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gdi/PixelSource.h"
+#include "PixelSource.h"
 
 namespace gdi {
 

@@ -1,5 +1,5 @@
 // Selection of objects and the modes of a context.
-#include "gdi/DeviceContext.h"
+#include "DeviceContext.h"
 
 using namespace gdi;
 

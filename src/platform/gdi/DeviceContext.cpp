@@ -1,8 +1,8 @@
-#include "gdi/DeviceContext.h"
+#include "DeviceContext.h"
 
 #include <mutex>
 
-#include "gdi/RectSet.h"
+#include "RectSet.h"
 #include "gdi/SoftwareDc.h"
 
 namespace gdi {

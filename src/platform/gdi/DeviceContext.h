@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "gdi/GdiObject.h"
+#include "GdiObject.h"
 
 namespace gdi {
 

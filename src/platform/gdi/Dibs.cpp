@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/PixelSource.h"
+#include "PixelSource.h"
 
 namespace gdi {
 

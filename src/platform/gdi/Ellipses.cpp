@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gdi/DeviceContext.h"
-#include "gdi/Lines.h"
-#include "gdi/RectSet.h"
+#include "DeviceContext.h"
+#include "Lines.h"
+#include "RectSet.h"
 
 namespace gdi {
 

@@ -1,9 +1,9 @@
 // Rectangles and single pixels.
 #include <algorithm>
 
-#include "gdi/DeviceContext.h"
-#include "gdi/Lines.h"
-#include "gdi/RectSet.h"
+#include "DeviceContext.h"
+#include "Lines.h"
+#include "RectSet.h"
 
 namespace gdi {
 

@@ -1,4 +1,4 @@
-#include "gdi/FontCache.h"
+#include "FontCache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The byte-permutation gather for 24-bit sources (AVX-512 VBMI), chosen at run time.
 #include <immintrin.h>
 
-#include "gdi/ColumnMap.h"
+#include "ColumnMap.h"
 #include "kernel/CpuFeatures.h"
 
 namespace gdi {

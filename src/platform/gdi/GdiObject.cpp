@@ -1,4 +1,4 @@
-#include "gdi/GdiObject.h"
+#include "GdiObject.h"
 
 #include <atomic>
 #include <cstring>

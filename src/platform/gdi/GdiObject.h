@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi/Surface.h"
+#include "Surface.h"
 #include "gdi/WinGdi.h"
 
 namespace gdi {

@@ -1,6 +1,6 @@
 // Icons: pixels with alpha, drawn at their own size.
-#include "gdi/DeviceContext.h"
-#include "gdi/RectSet.h"
+#include "DeviceContext.h"
+#include "RectSet.h"
 #include "gdi/SoftwareDc.h"
 
 using namespace gdi;

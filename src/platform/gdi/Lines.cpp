@@ -1,10 +1,10 @@
-#include "gdi/Lines.h"
+#include "Lines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "gdi/RectSet.h"
+#include "RectSet.h"
 
 namespace gdi {
 

@@ -1,7 +1,7 @@
 // Lines drawn with a context's pen and raster operation. Both clip through the context.
 #pragma once
 
-#include "gdi/DeviceContext.h"
+#include "DeviceContext.h"
 
 namespace gdi {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gdi/DeviceContext.h"
+#include "DeviceContext.h"
 
 namespace gdi {
 

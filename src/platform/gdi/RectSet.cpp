@@ -1,4 +1,4 @@
-#include "gdi/RectSet.h"
+#include "RectSet.h"
 
 #include <algorithm>
 

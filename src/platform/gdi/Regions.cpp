@@ -1,8 +1,8 @@
 // Regions and the clip of a context.
 #include <algorithm>
 
-#include "gdi/DeviceContext.h"
-#include "gdi/RectSet.h"
+#include "DeviceContext.h"
+#include "RectSet.h"
 
 using namespace gdi;
 

@@ -1,4 +1,4 @@
-#include "gdi/RowOps.h"
+#include "RowOps.h"
 
 #include <immintrin.h>
 

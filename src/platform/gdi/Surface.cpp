@@ -1,8 +1,8 @@
-#include "gdi/Surface.h"
+#include "Surface.h"
 
 #include <cstring>
 
-#include "gdi/RowOps.h"
+#include "RowOps.h"
 
 namespace gdi {
 

@@ -1,7 +1,7 @@
 // What the screen looks like to the program: its size and the contexts' capabilities.
 #include <atomic>
 
-#include "gdi/DeviceContext.h"
+#include "DeviceContext.h"
 #include "gdi/SoftwareDc.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "gdi/DeviceContext.h"
-#include "gdi/FontCache.h"
-#include "gdi/RectSet.h"
+#include "DeviceContext.h"
+#include "FontCache.h"
+#include "RectSet.h"
 
 namespace gdi {
 

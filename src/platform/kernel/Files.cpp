@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "kernel/KernelObject.h"
+#include "KernelObject.h"
 #include "kernel/WinKernel.h"
 
 namespace {

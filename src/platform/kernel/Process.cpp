@@ -14,7 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "kernel/KernelObject.h"
+#include "KernelObject.h"
 #include "kernel/WinKernel.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernel/KernelObject.h"
+#include "KernelObject.h"
 #include "kernel/WinKernel.h"
 
 namespace kernel {

@@ -3,7 +3,7 @@
 // function throws. Results are ROV_OK or a negative ROV_ERR_ code (see RovUtil.h).
 #pragma once
 
-#include "RovUtil.h"
+#include "RovUtil/RovUtil.h"
 
 #define ROV_FCS_MODE_MTF 0
 #define ROV_FCS_MODE_DFS 1
