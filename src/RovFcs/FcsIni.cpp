@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FcsCore.h"
+#include "RovUtil/IniValues.h"
 #include "kernel/WinKernel.h"
 
 namespace {
@@ -29,29 +30,6 @@ const AreaKey kAreaKeys[] = {
 };
 const char kNormalizeKey[] = "DFS_NormalizeValue";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Parses an optional sign and at least one decimal digit after any white space; advances p.
-// Values beyond the 32-bit range saturate at its ends.
-bool parseInt(const char*& p, int& out)
-{
-    const char* s = p;
-    while (isSpace(*s)) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (*s < '0' || *s > '9') return false;
-    long long value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*s - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    out = static_cast<int>(value);
-    p = s;
-    return true;
-}
-
 // The stored text, or nullptr when the value counts as missing.
 const char* lookUp(const char* path, const char* key, char (&buf)[kValueBuffer])
 {
@@ -64,7 +42,7 @@ int readInt(const char* path, const char* key, int def)
     char buf[kValueBuffer];
     const char* p = lookUp(path, key, buf);
     int value;
-    return p && parseInt(p, value) ? value : def;
+    return p && rovutil::parseIniInt(p, value) ? value : def;
 }
 
 // Four integers; a value with fewer gives def whole.
@@ -75,7 +53,7 @@ RECT readRect(const char* path, const char* key, const RECT& def)
     if (!p) return def;
     int v[4];
     for (int& field : v) {
-        if (!parseInt(p, field)) return def;
+        if (!rovutil::parseIniInt(p, field)) return def;
     }
     return RECT{v[0], v[1], v[2], v[3]};
 }

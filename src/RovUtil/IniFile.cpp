@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "RovUtil/IniValues.h"
 #include "RovUtil/RovUtil.h"
 
 namespace {
@@ -19,28 +20,6 @@ void copyBounded(char* dest, size_t size, const char* src) {
     if (n > size - 1) n = size - 1;
     std::memcpy(dest, src, n);
     dest[n] = '\0';
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Parses an optional sign and at least one decimal digit after any white space; advances p.
-// Values beyond the 32-bit range saturate at its ends.
-bool parseInt(const char*& p, int& out) {
-    const char* s = p;
-    while (isSpace(*s)) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (*s < '0' || *s > '9') return false;
-    long long value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*s - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    out = static_cast<int>(value);
-    p = s;
-    return true;
 }
 
 // The library's one instance; constructed before any static object of the application.
@@ -74,7 +53,7 @@ int CIniFile::GetInt(const char* key, int* out, int def) {
     char buf[kValueBuffer];
     const char* p = lookUp(*this, key, buf);
     int value;
-    if (p && parseInt(p, value)) {
+    if (p && rovutil::parseIniInt(p, value)) {
         *out = value;
         return 1;
     }
@@ -88,7 +67,7 @@ int CIniFile::TryGetRect(const char* key, RECT* out) {
     if (!p) return 0;
     int v[4];
     for (int& field : v) {
-        if (!parseInt(p, field)) return 0;
+        if (!rovutil::parseIniInt(p, field)) return 0;
     }
     *out = RECT{v[0], v[1], v[2], v[3]};
     return 1;
