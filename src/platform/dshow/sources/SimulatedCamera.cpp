@@ -147,14 +147,14 @@ std::vector<SourceControl> SimulatedCamera::controls() const
     return {m_controls.begin(), m_controls.end()};
 }
 
-bool SimulatedCamera::setControl(size_t index, int value)
+HRESULT SimulatedCamera::setControl(size_t index, int value)
 {
     if (index >= ControlCount)
-        return false;
+        return E_FAIL;
     std::lock_guard lock(m_lock);
     SourceControl& c = m_controls[index];
     c.value = std::clamp(value, c.minimum, c.maximum);
-    return true;
+    return S_OK;
 }
 
 SimulatedCamera::Settings SimulatedCamera::snapshot() const
@@ -224,17 +224,12 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes)
     return true;
 }
 
-bool SimulatedCamera::start(FrameCallback callback)
-{
-    return SUCCEEDED(startStream(std::move(callback), {}));
-}
-
 bool SimulatedCamera::lost() const
 {
     return m_lost.load();
 }
 
-HRESULT SimulatedCamera::startStream(FrameCallback callback, EndCallback ended)
+HRESULT SimulatedCamera::start(FrameCallback callback, EndCallback ended)
 {
     if (!callback)
         return E_POINTER;

@@ -33,12 +33,11 @@ public:
     std::vector<CaptureFormat> formats() const override;
     CaptureFormat currentFormat() const override;
     bool setFormat(const CaptureFormat& format) override;
-    bool start(FrameCallback callback) override;
-    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
+    HRESULT start(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within the frame callback
     bool lost() const override;
     std::vector<SourceControl> controls() const override;
-    bool setControl(size_t index, int value) override;
+    HRESULT setControl(size_t index, int value) override;
     void lendBuffers(BufferLender lender) override;
 
     // Renders one frame of the current format with the current controls into bits, as

@@ -317,22 +317,12 @@ std::vector<SourceControl> V4L2Camera::controls() const
     return deviceControls().snapshot();
 }
 
-bool V4L2Camera::setControl(size_t index, int value)
-{
-    return SUCCEEDED(changeControl(index, value));
-}
-
-HRESULT V4L2Camera::changeControl(size_t index, int value)
+HRESULT V4L2Camera::setControl(size_t index, int value)
 {
     return deviceControls().set(index, value);
 }
 
-bool V4L2Camera::start(FrameCallback callback)
-{
-    return SUCCEEDED(startStream(std::move(callback), {}));
-}
-
-HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
+HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended)
 {
     if (!frames)
         return E_POINTER;

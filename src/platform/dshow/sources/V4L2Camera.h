@@ -53,15 +53,13 @@ public:
     // Checks format against the offered ones and keeps it; the device gets it when streaming
     // starts.
     bool setFormat(const CaptureFormat& format) override;
-    bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
     // After the device was lost, its node is opened again first: a camera plugged back into
     // the same port streams again.
-    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
+    HRESULT start(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
-    bool setControl(size_t index, int value) override;
-    HRESULT changeControl(size_t index, int value) override;
+    HRESULT setControl(size_t index, int value) override;
     bool lost() const override;
     void lendBuffers(BufferLender lender) override;
 
