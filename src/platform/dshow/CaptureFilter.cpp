@@ -8,6 +8,7 @@
 
 #include "FilterBase.h"
 #include "MediaSample.h"
+#include "com/CaptureErrors.h"
 #include "dshow/CaptureDevices.h"
 
 namespace tessaro::dshow {

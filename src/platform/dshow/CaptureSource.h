@@ -3,13 +3,12 @@
 // a capture filter with a stream-configuration interface and property pages.
 #pragma once
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "com/CaptureErrors.h"
 #include "com/Com.h"
 #include "kernel/WinTypes.h"
 
@@ -35,38 +34,6 @@ struct SourceControl {
     enum Flag : unsigned { Disabled = 1, ReadOnly = 2 };
     unsigned flags = 0;
 };
-
-// A failure that carries the errno of the device call behind it, so that the cause reaches
-// whoever reads the HRESULT: FACILITY_ITF, code 0x7000 + errno.
-constexpr HRESULT captureError(int error)
-{
-    return static_cast<HRESULT>(0x80047000u | (static_cast<unsigned>(error) & 0xFFFu));
-}
-// The errno inside a captureError, or 0 for any other code.
-constexpr int captureErrno(HRESULT hr)
-{
-    return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF) : 0;
-}
-// What a captureError means to an operator ("camera busy: another program is using it").
-inline std::string captureErrorText(HRESULT hr)
-{
-    switch (const int error = captureErrno(hr)) {
-        case 0:
-            return "capture failed";
-        case EBUSY:
-            return "camera busy: another program is using it";
-        case ENOSPC:
-            return "not enough USB bandwidth: use a lower size or rate, or another USB port";
-        case ENODEV:
-            return "camera disconnected";
-        case ETIMEDOUT:
-            return "the camera sent no picture for 2 seconds";
-        case EACCES:
-            return "permission denied";
-        default:
-            return std::strerror(error);
-    }
-}
 
 class CaptureSource {
 public:

@@ -3,6 +3,7 @@
 // and cameras told apart by bus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "FakeV4L2Device.h"

@@ -9,6 +9,7 @@
 
 #include "FrameLayout.h"
 #include "VectorClones.h"
+#include "com/CaptureErrors.h"
 
 namespace {
 

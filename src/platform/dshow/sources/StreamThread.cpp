@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "dshow/CaptureSource.h"
+#include "com/CaptureErrors.h"
 
 namespace capture {
 
