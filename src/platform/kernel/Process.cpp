@@ -44,7 +44,7 @@ private:
 std::string mutexPath(const char* name) {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     std::string path = (dir && *dir) ? dir : "/tmp";
-    path += "/tessaro-mutex-" + std::to_string(::getuid()) + "-";
+    path += "/mutex-" + std::to_string(::getuid()) + "-";
     // The name is a name, never a path: keep only characters that are safe in a file name.
     for (const char* p = name; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);

@@ -186,7 +186,7 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
         if (auto camera = open(path, device, &error)) {
             cameras.push_back(std::move(camera));
         } else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO) {
-            problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
+            problems << "cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
             if (unavailable)
                 unavailable->push_back({path, error});
