@@ -92,14 +92,14 @@ public:
     {
         return format.width == Format.width && format.height == Format.height;
     }
-    bool start(FrameCallback callback) override
+    HRESULT start(FrameCallback frames, EndCallback) override
     {
-        m_frames = std::move(callback);
-        return true;
+        m_frames = std::move(frames);
+        return S_OK;
     }
     void stop() override { m_frames = nullptr; }
     std::vector<SourceControl> controls() const override { return {}; }
-    bool setControl(size_t, int) override { return false; }
+    HRESULT setControl(size_t, int) override { return E_FAIL; }
     void lendBuffers(BufferLender lender) override { m_lender = std::move(lender); }
 
     // False when the graph is not running.

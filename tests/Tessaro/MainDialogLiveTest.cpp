@@ -95,7 +95,7 @@ TEST_F(LiveGraph, FormatPageWhileRunningReconnectsAtTheNewSizeAndRunsOn)
         EXPECT_EQ(ItemText(dlg, IDC_START_STOP), "停止");
         EXPECT_GE(FocusHistory.Count(), before) << "the graph goes on";
         EXPECT_EQ(ImgAcqCtrl.m_nXsize, 320);
-        EXPECT_EQ(WindowText(dlg), "フォーカス調整 [320 x 240] - Tessaro Simulated Lens Camera");
+        EXPECT_EQ(WindowText(dlg), "フォーカス調整 [320 x 240] - Simulated Lens Camera");
         const LRESULT range = SendMessageA(GetDlgItem(dlg, IDC_SPIN_AREA_X), UDM_GETRANGE, 0, 0);
         EXPECT_EQ(static_cast<short>(LOWORD(range)), 319);
         const ADJUST_VALUES s = AdjustSettings.Get();
@@ -131,7 +131,7 @@ TEST_F(LiveGraph, FormatPageCancelledWhileStoppedStillResetsTheAreas)
         EXPECT_EQ(s.Area.x, 220);
         EXPECT_EQ(s.Area.width, 200);
         EXPECT_EQ(ItemText(dlg, IDC_AREA_X), "220");
-        EXPECT_EQ(WindowText(dlg), "フォーカス調整 [640 x 480] - Tessaro Simulated Lens Camera");
+        EXPECT_EQ(WindowText(dlg), "フォーカス調整 [640 x 480] - Simulated Lens Camera");
         // Still stopped, but reconnected: a start brings frames at once.
         Click(dlg, IDC_START_STOP);
         RunFrames(2);

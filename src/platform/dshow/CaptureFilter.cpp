@@ -8,6 +8,7 @@
 
 #include "FilterBase.h"
 #include "MediaSample.h"
+#include "com/CaptureErrors.h"
 #include "dshow/CaptureDevices.h"
 
 namespace tessaro::dshow {
@@ -266,7 +267,7 @@ protected:
             graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_events))))
             m_events->Release();
         m_source->lendBuffers([pin](LONG bytes) { return pin->lendBuffer(bytes); });
-        HRESULT hr = m_source->startStream(
+        HRESULT hr = m_source->start(
             [pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) { pin->deliverFrame(bits, bytes, timestamp); },
             [this](HRESULT reason) { reportStreamEnd(reason); });
         if (FAILED(hr)) {

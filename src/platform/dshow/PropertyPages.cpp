@@ -192,7 +192,7 @@ public:
         HRESULT hr = S_OK;
         // The first refusal says why; the device keeps its value for a refused control.
         for (auto [index, value] : m_pending) {
-            const HRESULT set = m_access->source()->changeControl(index, value);
+            const HRESULT set = m_access->source()->setControl(index, value);
             if (FAILED(set) && SUCCEEDED(hr))
                 hr = set;
         }

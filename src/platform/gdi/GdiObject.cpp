@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+
+#include "kernel/ObjectTable.h"
 
 namespace gdi {
 
@@ -13,14 +14,10 @@ namespace {
 // small integers that callers pass by mistake.
 constexpr uintptr_t FirstHandle = 0x10000;
 
-struct HandleTable {
-    std::mutex lock;
-    std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;  // guarded by lock
-    uintptr_t next = FirstHandle;                                       // guarded by lock
-};
+using ObjectTable = kernel::ObjectTable<std::shared_ptr<GdiObject>>;
 
-HandleTable& table() {
-    static HandleTable t;
+ObjectTable& table() {
+    static ObjectTable t(FirstHandle);
     return t;
 }
 
@@ -42,25 +39,15 @@ thread_local int t_nextRecent = 0;
 }  // namespace
 
 HGDIOBJ registerObject(std::shared_ptr<GdiObject> obj) {
-    HandleTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    uintptr_t id = t.next;
-    t.next += 4;
-    obj->handle = reinterpret_cast<HGDIOBJ>(id);
-    t.objects.emplace(id, std::move(obj));
+    const uintptr_t id = table().add(std::move(obj), [](GdiObject& added, uintptr_t handle) {
+        added.handle = reinterpret_cast<HGDIOBJ>(handle);
+    });
     return reinterpret_cast<HGDIOBJ>(id);
 }
 
 std::shared_ptr<GdiObject> unregisterObject(HGDIOBJ handle) {
-    HandleTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.objects.end())
-        return nullptr;
-    std::shared_ptr<GdiObject> obj = std::move(it->second);
-    t.objects.erase(it);
-    g_epoch.fetch_add(1, std::memory_order_release);
-    return obj;
+    return table().remove(reinterpret_cast<uintptr_t>(handle),
+                          [] { g_epoch.fetch_add(1, std::memory_order_release); });
 }
 
 std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
@@ -73,15 +60,9 @@ std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
         if (recent.handle == key && recent.epoch == epoch)
             if (std::shared_ptr<GdiObject> cached = recent.object.lock())
                 return cached;
-    std::shared_ptr<GdiObject> found;
-    {
-        HandleTable& t = table();
-        std::lock_guard<std::mutex> guard(t.lock);
-        auto it = t.objects.find(key);
-        if (it == t.objects.end())
-            return nullptr;
-        found = it->second;
-    }
+    std::shared_ptr<GdiObject> found = table().find(key);
+    if (!found)
+        return nullptr;
     t_recent[t_nextRecent] = {key, epoch, found};
     t_nextRecent = (t_nextRecent + 1) % RecentLookups;
     return found;

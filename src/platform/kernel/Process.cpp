@@ -12,23 +12,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 
 #include "KernelObject.h"
+#include "kernel/ObjectTable.h"
 #include "kernel/WinKernel.h"
 
 namespace {
 
 thread_local DWORD t_lastError = 0;
 
-struct ObjectRegistry {
-    std::mutex lock;
-    std::unordered_map<HANDLE, std::unique_ptr<kernel::KernelObject>> objects;  // guarded by lock
-    uintptr_t next = 0x1000;                                                    // guarded by lock
-};
+using ObjectRegistry = kernel::ObjectTable<std::unique_ptr<kernel::KernelObject>>;
 
 ObjectRegistry& objects() {
-    static ObjectRegistry* instance = new ObjectRegistry;
+    static ObjectRegistry* instance = new ObjectRegistry(0x1004);
     return *instance;
 }
 
@@ -48,7 +44,7 @@ private:
 std::string mutexPath(const char* name) {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     std::string path = (dir && *dir) ? dir : "/tmp";
-    path += "/tessaro-mutex-" + std::to_string(::getuid()) + "-";
+    path += "/mutex-" + std::to_string(::getuid()) + "-";
     // The name is a name, never a path: keep only characters that are safe in a file name.
     for (const char* p = name; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -71,19 +67,11 @@ std::string mutexPath(const char* name) {
 namespace kernel {
 
 HANDLE registerObject(KernelObject* object) {
-    ObjectRegistry& r = objects();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.next += 4;
-    HANDLE handle = reinterpret_cast<HANDLE>(r.next);
-    r.objects.emplace(handle, std::unique_ptr<KernelObject>(object));
-    return handle;
+    return reinterpret_cast<HANDLE>(objects().add(std::unique_ptr<KernelObject>(object)));
 }
 
 KernelObject* lookupObject(HANDLE handle) {
-    ObjectRegistry& r = objects();
-    std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.objects.find(handle);
-    return it == r.objects.end() ? nullptr : it->second.get();
+    return objects().find(reinterpret_cast<uintptr_t>(handle));
 }
 
 }  // namespace kernel
@@ -118,17 +106,10 @@ LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG compa
 }
 
 BOOL CloseHandle(HANDLE object) {
-    std::unique_ptr<kernel::KernelObject> owned;
-    {
-        ObjectRegistry& r = objects();
-        std::lock_guard<std::mutex> guard(r.lock);
-        auto it = r.objects.find(object);
-        if (it == r.objects.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        owned = std::move(it->second);
-        r.objects.erase(it);
+    std::unique_ptr<kernel::KernelObject> owned = objects().remove(reinterpret_cast<uintptr_t>(object));
+    if (!owned) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
     return TRUE;  // the object is released here, outside the registry's lock
 }

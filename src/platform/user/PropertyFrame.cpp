@@ -7,7 +7,7 @@
 
 #include "NativeWindow.h"
 #include "PropertyFrame.h"
-#include "dshow/CaptureSource.h"
+#include "com/CaptureErrors.h"
 #include "kernel/WinKernel.h"
 #include "user/User.h"
 

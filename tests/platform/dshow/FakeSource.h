@@ -42,14 +42,14 @@ public:
         }
         return false;
     }
-    bool start(FrameCallback callback) override {
+    HRESULT start(FrameCallback callback, EndCallback) override {
         if (failStart || m_running)
-            return false;
+            return E_FAIL;
         m_running = true;
         m_stopRequested = false;
         ++starts;
         m_thread = std::thread([this, callback = std::move(callback)] { stream(callback); });
-        return true;
+        return S_OK;
     }
     void stop() override {
         if (!m_running)
@@ -62,13 +62,13 @@ public:
         std::lock_guard lock(m_lock);
         return m_controls;
     }
-    bool setControl(size_t index, int value) override {
+    HRESULT setControl(size_t index, int value) override {
         std::lock_guard lock(m_lock);
         if (index >= m_controls.size())
-            return false;
+            return E_FAIL;
         SourceControl& c = m_controls[index];
         c.value = value < c.minimum ? c.minimum : value > c.maximum ? c.maximum : value;
-        return true;
+        return S_OK;
     }
 
     bool running() const { return m_running; }

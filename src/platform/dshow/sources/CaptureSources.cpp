@@ -42,7 +42,7 @@ std::chrono::milliseconds simulatedUnplugAfter(const char* value)
 
 std::string simulatedCameraName(int number)
 {
-    std::string name = "Tessaro Simulated Lens Camera";
+    std::string name = "Simulated Lens Camera";
     if (number > 1)
         name += " #" + std::to_string(number);
     return name;

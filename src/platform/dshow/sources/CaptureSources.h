@@ -18,7 +18,7 @@ std::optional<int> simulatedCameraRequest(const char* value);
 // number, or more than a day.
 std::chrono::milliseconds simulatedUnplugAfter(const char* value);
 
-// "Tessaro Simulated Lens Camera", then " #2", " #3", ... for the further ones (1-based).
+// "Simulated Lens Camera", then " #2", " #3", ... for the further ones (1-based).
 std::string simulatedCameraName(int number);
 
 }  // namespace capture

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "FrameLayout.h"
-#include "StreamingThread.h"
 #include "VectorClones.h"
+#include "com/CaptureErrors.h"
 
 namespace {
 
@@ -136,7 +135,7 @@ bool SimulatedCamera::setFormat(const CaptureFormat& format)
     if (!offered)
         return false;
     std::lock_guard run(m_runLock);
-    if (m_thread.joinable())
+    if (m_stream.running())
         return false;
     std::lock_guard lock(m_lock);
     m_format = {format.width, format.height, FrameInterval};
@@ -149,14 +148,14 @@ std::vector<SourceControl> SimulatedCamera::controls() const
     return {m_controls.begin(), m_controls.end()};
 }
 
-bool SimulatedCamera::setControl(size_t index, int value)
+HRESULT SimulatedCamera::setControl(size_t index, int value)
 {
     if (index >= ControlCount)
-        return false;
+        return E_FAIL;
     std::lock_guard lock(m_lock);
     SourceControl& c = m_controls[index];
     c.value = std::clamp(value, c.minimum, c.maximum);
-    return true;
+    return S_OK;
 }
 
 SimulatedCamera::Settings SimulatedCamera::snapshot() const
@@ -226,47 +225,28 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes)
     return true;
 }
 
-bool SimulatedCamera::start(FrameCallback callback)
-{
-    return SUCCEEDED(startStream(std::move(callback), {}));
-}
-
 bool SimulatedCamera::lost() const
 {
     return m_lost.load();
 }
 
-HRESULT SimulatedCamera::startStream(FrameCallback callback, EndCallback ended)
+HRESULT SimulatedCamera::start(FrameCallback callback, EndCallback ended)
 {
     if (!callback)
         return E_POINTER;
     std::lock_guard run(m_runLock);
-    if (m_thread.joinable())
+    if (m_stream.running())
         return E_UNEXPECTED;
-    {
-        std::lock_guard lock(m_lock);
-        m_stopRequested = false;
-    }
     m_lost = false;
-    try {
-        m_thread = std::thread(&SimulatedCamera::stream, this, std::move(callback), std::move(ended), m_lender);
-    } catch (const std::system_error& e) {
-        return captureError(e.code().value());
-    }
-    return S_OK;
+    return m_stream.start([this, callback = std::move(callback), ended = std::move(ended), lender = m_lender] {
+        stream(callback, ended, lender);
+    });
 }
 
 void SimulatedCamera::stop()
 {
     std::lock_guard run(m_runLock);
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_lock);
-        m_stopRequested = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
+    m_stream.stop();
 }
 
 void SimulatedCamera::lendBuffers(BufferLender lender)
@@ -275,9 +255,8 @@ void SimulatedCamera::lendBuffers(BufferLender lender)
     m_lender = std::move(lender);
 }
 
-void SimulatedCamera::stream(FrameCallback callback, EndCallback ended, BufferLender lender)
+void SimulatedCamera::stream(const FrameCallback& callback, const EndCallback& ended, const BufferLender& lender)
 {
-    capture::nameStreamingThread();
     const CaptureFormat format = currentFormat();  // fixed while streaming
     const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
     std::vector<BYTE> own;  // only when no buffer is lent
@@ -303,8 +282,7 @@ void SimulatedCamera::stream(FrameCallback callback, EndCallback ended, BufferLe
         callback(frame, bytes, timestamp);
 
         due += interval;
-        std::unique_lock lock(m_lock);
-        if (m_wake.wait_until(lock, due, [this] { return m_stopRequested; }))
+        if (m_stream.waitUntil(due))
             return;
         // A frame that came out more than an interval late restarts the schedule instead of
         // being followed by a burst of catch-up frames.

@@ -5,14 +5,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "FocusChart.h"
 #include "LensBlur.h"
+#include "StreamThread.h"
 #include "dshow/CaptureSource.h"
 
 class SimulatedCamera final : public CaptureSource {
@@ -34,12 +33,11 @@ public:
     std::vector<CaptureFormat> formats() const override;
     CaptureFormat currentFormat() const override;
     bool setFormat(const CaptureFormat& format) override;
-    bool start(FrameCallback callback) override;
-    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
+    HRESULT start(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within the frame callback
     bool lost() const override;
     std::vector<SourceControl> controls() const override;
-    bool setControl(size_t index, int value) override;
+    HRESULT setControl(size_t index, int value) override;
     void lendBuffers(BufferLender lender) override;
 
     // Renders one frame of the current format with the current controls into bits, as
@@ -56,7 +54,7 @@ private:
 
     Settings snapshot() const;
     void advanceSweep();
-    void stream(FrameCallback callback, EndCallback ended, BufferLender lender);
+    void stream(const FrameCallback& callback, const EndCallback& ended, const BufferLender& lender);
 
     const std::string m_name;
     const std::chrono::milliseconds m_unplugAfter;
@@ -66,12 +64,10 @@ private:
     CaptureFormat m_format;                              // guarded by m_lock
     std::array<SourceControl, ControlCount> m_controls;  // guarded by m_lock
     int m_sweepStep = 4;                                 // guarded by m_lock
-    bool m_stopRequested = false;                        // guarded by m_lock
-    std::condition_variable m_wake;                      // signalled with m_stopRequested
 
-    // Serialises start, stop and format changes; owns the streaming thread.
+    // Serialises start, stop and format changes.
     std::mutex m_runLock;
-    std::thread m_thread;  // guarded by m_runLock
+    capture::StreamThread m_stream{capture::StreamThread::Wake::Condition};  // guarded by m_runLock
     BufferLender m_lender;  // guarded by m_runLock
 
     std::mutex m_renderLock;

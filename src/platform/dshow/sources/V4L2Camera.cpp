@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,14 +10,13 @@
 #include <cstring>
 #include <map>
 #include <ostream>
-#include <system_error>
 #include <tuple>
 
 #include "FrameLayout.h"
-#include "StreamingThread.h"
 #include "V4L2Controls.h"
 #include "V4L2Formats.h"
 #include "V4L2MjpegDecoder.h"
+#include "com/CaptureErrors.h"
 
 namespace {
 
@@ -188,7 +186,7 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
         if (auto camera = open(path, device, &error)) {
             cameras.push_back(std::move(camera));
         } else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO) {
-            problems << "Tessaro: cannot open camera " << path << ": " << std::strerror(error)
+            problems << "cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
             if (unavailable)
                 unavailable->push_back({path, error});
@@ -294,7 +292,7 @@ bool V4L2Camera::setFormat(const CaptureFormat& format)
     if (offered == m_offers.end())
         return false;
     std::lock_guard run(m_runLock);
-    if (m_thread.joinable())
+    if (m_stream.running())
         return false;
     std::lock_guard lock(m_lock);
     m_format = offered->format;
@@ -320,27 +318,17 @@ std::vector<SourceControl> V4L2Camera::controls() const
     return deviceControls().snapshot();
 }
 
-bool V4L2Camera::setControl(size_t index, int value)
-{
-    return SUCCEEDED(changeControl(index, value));
-}
-
-HRESULT V4L2Camera::changeControl(size_t index, int value)
+HRESULT V4L2Camera::setControl(size_t index, int value)
 {
     return deviceControls().set(index, value);
 }
 
-bool V4L2Camera::start(FrameCallback callback)
-{
-    return SUCCEEDED(startStream(std::move(callback), {}));
-}
-
-HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
+HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended)
 {
     if (!frames)
         return E_POINTER;
     std::lock_guard run(m_runLock);
-    if (m_thread.joinable())
+    if (m_stream.running())
         return E_UNEXPECTED;
     if (m_lost) {
         if (const HRESULT hr = reopen(); FAILED(hr))
@@ -366,10 +354,6 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
         return captureError(errno);
     layout.bytesPerLine =
         std::max<size_t>(f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
-    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0)
-        return captureError(errno);
-    auto wake = std::make_unique<Fd>(wakeFd, nullptr);
     auto buffers = std::make_unique<Buffers>(*m_device, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
@@ -379,22 +363,19 @@ HRESULT V4L2Camera::startStream(FrameCallback frames, EndCallback ended)
     if (V4L2Controls* controls = loadedControls())
         controls->refresh();
     m_buffers = std::move(buffers);
-    m_wake = std::move(wake);
     m_lost = false;
-    try {
-        m_thread = std::thread(&V4L2Camera::stream, this, std::move(frames), std::move(ended), layout);
-    } catch (const std::system_error& e) {
+    hr = m_stream.start([this, frames = std::move(frames), ended = std::move(ended), layout] {
+        stream(frames, ended, layout);
+    });
+    if (FAILED(hr))
         m_buffers.reset();
-        m_wake.reset();
-        return captureError(e.code().value());
-    }
-    return S_OK;
+    return hr;
 }
 
 void V4L2Camera::lendBuffers(BufferLender lender)
 {
     std::lock_guard run(m_runLock);
-    if (!m_thread.joinable())
+    if (!m_stream.running())
         m_lender = std::move(lender);
 }
 
@@ -427,13 +408,10 @@ HRESULT V4L2Camera::reopen()
 void V4L2Camera::stop()
 {
     std::lock_guard run(m_runLock);
-    if (!m_thread.joinable())
+    if (!m_stream.running())
         return;
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(m_wake->get(), &one, sizeof one);
-    m_thread.join();
+    m_stream.stop();
     m_buffers.reset();
-    m_wake.reset();
 }
 
 // Turns a dequeued buffer into a bottom-up frame; false for a frame flagged damaged, cut
@@ -462,19 +440,18 @@ void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason)
         ended(reason);
 }
 
-// Runs on the streaming thread; m_buffers and m_wake stay fixed until stop() has joined it.
+// Runs on the streaming thread; m_buffers stays fixed until stop() has joined it.
 // Every frame the device has ready is taken and all but the newest go straight back, so the
 // picture never lags behind a queue of older frames.
-void V4L2Camera::stream(FrameCallback frames, EndCallback ended, Layout layout)
+void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout)
 {
-    capture::nameStreamingThread();
     const CaptureFormat& format = layout.format;
     const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
     std::vector<BYTE> own;  // only when no buffer is lent
     V4L2MjpegDecoder decoder;
     Buffers& buffers = *m_buffers;
     const int fd = m_fd->get();
-    const int wake = m_wake->get();
+    const int wake = m_stream.wakeDescriptor();
     int failures = 0;  // in a row
     auto failed = [&] { return ++failures >= MaxFailuresInRow; };
     bool haveFirst = false;

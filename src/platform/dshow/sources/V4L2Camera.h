@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "V4L2Device.h"
+#include "StreamThread.h"
 #include "V4L2Formats.h"
 #include "dshow/CaptureSource.h"
 
@@ -53,15 +53,13 @@ public:
     // Checks format against the offered ones and keeps it; the device gets it when streaming
     // starts.
     bool setFormat(const CaptureFormat& format) override;
-    bool start(FrameCallback callback) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
     // After the device was lost, its node is opened again first: a camera plugged back into
     // the same port streams again.
-    HRESULT startStream(FrameCallback frames, EndCallback ended) override;
+    HRESULT start(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
-    bool setControl(size_t index, int value) override;
-    HRESULT changeControl(size_t index, int value) override;
+    HRESULT setControl(size_t index, int value) override;
     bool lost() const override;
     void lendBuffers(BufferLender lender) override;
 
@@ -84,7 +82,7 @@ private:
     HRESULT reopen();                         // caller holds m_runLock
     V4L2Controls& deviceControls() const;     // read from the device on first use
     V4L2Controls* loadedControls() const;     // null until then
-    void stream(FrameCallback frames, EndCallback ended, Layout layout);
+    void stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout);
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
     void streamEnded(const EndCallback& ended, HRESULT reason);
@@ -106,8 +104,8 @@ private:
 
     std::mutex m_runLock;               // serialises start, stop and format changes
     std::unique_ptr<Buffers> m_buffers;  // guarded by m_runLock; buffers of a running stream
-    std::unique_ptr<Fd> m_wake;          // guarded by m_runLock; eventfd that ends the thread
-    std::thread m_thread;                // guarded by m_runLock
+    // Guarded by m_runLock; polled by the streaming thread beside the device.
+    capture::StreamThread m_stream{capture::StreamThread::Wake::Descriptor};
     // Set under m_runLock while no streaming thread runs; that thread reads it without one.
     BufferLender m_lender;
 };

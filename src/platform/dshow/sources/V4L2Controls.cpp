@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "com/CaptureErrors.h"
+
 namespace {
 
 // Asked for one by one when the driver cannot walk its controls with V4L2_CTRL_FLAG_NEXT_CTRL.

@@ -3,13 +3,12 @@
 // a capture filter with a stream-configuration interface and property pages.
 #pragma once
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "com/CaptureErrors.h"
 #include "com/Com.h"
 #include "kernel/WinTypes.h"
 
@@ -36,43 +35,14 @@ struct SourceControl {
     unsigned flags = 0;
 };
 
-// A failure that carries the errno of the device call behind it, so that the cause reaches
-// whoever reads the HRESULT: FACILITY_ITF, code 0x7000 + errno.
-constexpr HRESULT captureError(int error)
-{
-    return static_cast<HRESULT>(0x80047000u | (static_cast<unsigned>(error) & 0xFFFu));
-}
-// The errno inside a captureError, or 0 for any other code.
-constexpr int captureErrno(HRESULT hr)
-{
-    return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF) : 0;
-}
-// What a captureError means to an operator ("camera busy: another program is using it").
-inline std::string captureErrorText(HRESULT hr)
-{
-    switch (const int error = captureErrno(hr)) {
-        case 0:
-            return "capture failed";
-        case EBUSY:
-            return "camera busy: another program is using it";
-        case ENOSPC:
-            return "not enough USB bandwidth: use a lower size or rate, or another USB port";
-        case ENODEV:
-            return "camera disconnected";
-        case ETIMEDOUT:
-            return "the camera sent no picture for 2 seconds";
-        case EACCES:
-            return "permission denied";
-        default:
-            return std::strerror(error);
-    }
-}
-
 class CaptureSource {
 public:
     // Frames are 24-bit RGB (blue, green, red bytes), bottom-up, rows padded to 4 bytes;
     // bytes is height x stride. Called on the source's own streaming thread.
     using FrameCallback = std::function<void(const BYTE* bits, LONG bytes, LONGLONG timestamp100ns)>;
+    // Called at most once, on the streaming thread, when a stream ends by itself (device
+    // gone, too many bad frames); no frame callback follows. stop() is still needed.
+    using EndCallback = std::function<void(HRESULT reason)>;
 
     virtual ~CaptureSource() = default;
     virtual std::string friendlyName() const = 0;  // UTF-8; may be empty
@@ -80,24 +50,15 @@ public:
     virtual CaptureFormat currentFormat() const = 0;
     // Only while stopped; false for a format the device does not offer.
     virtual bool setFormat(const CaptureFormat& format) = 0;
-    // Starts streaming; false when the device cannot start.
-    virtual bool start(FrameCallback callback) = 0;
+    // Starts streaming; ended may be empty. Fails with the reason for a refusal (a
+    // captureError where the device gave one).
+    virtual HRESULT start(FrameCallback frames, EndCallback ended) = 0;
     // Returns only after the last callback has returned; no callback runs afterwards.
     virtual void stop() = 0;
     virtual std::vector<SourceControl> controls() const = 0;
-    // Sets control index to value (clamped to its range); false for an unknown index.
-    virtual bool setControl(size_t index, int value) = 0;
-
-    // Called at most once, on the streaming thread, when a stream ends by itself (device
-    // gone, too many bad frames); no frame callback follows. stop() is still needed.
-    using EndCallback = std::function<void(HRESULT reason)>;
-    // start with the reason for a refusal (a captureError where the device gave one).
-    virtual HRESULT startStream(FrameCallback frames, EndCallback /*ended*/)
-    {
-        return start(std::move(frames)) ? S_OK : E_FAIL;
-    }
-    // setControl with the reason for a refusal; the stored value stays on failure.
-    virtual HRESULT changeControl(size_t index, int value) { return setControl(index, value) ? S_OK : E_FAIL; }
+    // Sets control index to value (clamped to its range). Fails for an unknown index, or
+    // with the reason the device refused it; the stored value stays on failure.
+    virtual HRESULT setControl(size_t index, int value) = 0;
     // True once the device has gone away or stopped delivering; any thread.
     virtual bool lost() const { return false; }
 

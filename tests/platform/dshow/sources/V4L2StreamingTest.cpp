@@ -66,7 +66,7 @@ protected:
         m_camera = V4L2Camera::open("/dev/video0", m_device);
         ASSERT_NE(m_camera, nullptr);
     }
-    HRESULT start() { return m_camera->startStream(m_recorder.frames(), m_recorder.ended()); }
+    HRESULT start() { return m_camera->start(m_recorder.frames(), m_recorder.ended()); }
 
     std::shared_ptr<FakeV4L2Device> m_device;
     std::shared_ptr<V4L2Camera> m_camera;
@@ -121,7 +121,7 @@ TEST_F(V4L2Streaming, ScriptedSequences)
         SCOPED_TRACE(c.what);
         SetUp();
         Recorder recorder;
-        ASSERT_EQ(m_camera->startStream(recorder.frames(), recorder.ended()), S_OK);
+        ASSERT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
         for (const FakeStep& step : c.steps)
             m_device->play(step);
         if (c.endErrno) {
@@ -143,7 +143,7 @@ TEST_F(V4L2Streaming, ScriptedSequences)
 TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames)
 {
     std::vector<BYTE> first;
-    ASSERT_EQ(m_camera->startStream([&](const BYTE* bits, LONG bytes, LONGLONG) {
+    ASSERT_EQ(m_camera->start([&](const BYTE* bits, LONG bytes, LONGLONG) {
         if (first.empty())
             first.assign(bits, bits + bytes);
     }, {}), S_OK);
@@ -165,7 +165,7 @@ TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera)
         return ++lends == 1 ? lent.data() : nullptr;  // none free after the first
     });
     std::vector<std::pair<const BYTE*, BYTE>> got;
-    ASSERT_EQ(m_camera->startStream([&](const BYTE* bits, LONG, LONGLONG) { got.emplace_back(bits, bits[0]); }, {}),
+    ASSERT_EQ(m_camera->start([&](const BYTE* bits, LONG, LONGLONG) { got.emplace_back(bits, bits[0]); }, {}),
               S_OK);
     for (BYTE id : {9, 7}) {
         m_device->play(frames({id}));
@@ -201,7 +201,7 @@ TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped)
     ASSERT_NE(camera, nullptr);
     std::mutex lock;
     std::vector<int> reds;  // guarded by lock: the red byte of each frame's first and last pixel
-    ASSERT_EQ(camera->startStream([&](const BYTE* bits, LONG bytes, LONGLONG) {
+    ASSERT_EQ(camera->start([&](const BYTE* bits, LONG bytes, LONGLONG) {
         std::lock_guard hold(lock);
         EXPECT_EQ(bytes, 640 * 3 * 480);
         EXPECT_NEAR(bits[bytes - 1], bits[2], 2);
@@ -247,7 +247,7 @@ TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack)
 {
     auto streamOnce = [&](BYTE id) {
         Recorder recorder;
-        EXPECT_EQ(m_camera->startStream(recorder.frames(), recorder.ended()), S_OK);
+        EXPECT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
         EXPECT_FALSE(m_camera->lost());
         m_device->play(frames({id}));
         EXPECT_TRUE(m_device->waitIdle());
@@ -261,7 +261,7 @@ TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack)
     streamOnce(1);
 
     Recorder lost;
-    ASSERT_EQ(m_camera->startStream(lost.frames(), lost.ended()), S_OK);
+    ASSERT_EQ(m_camera->start(lost.frames(), lost.ended()), S_OK);
     m_device->unplug();
     ASSERT_EQ(lost.ends().size(), 1u);
     m_camera->stop();
@@ -277,7 +277,7 @@ TEST_F(V4L2Streaming, StopRacingARemovedDevice)
     for (int i = 0; i < 20; ++i) {
         SetUp();
         Recorder recorder;
-        ASSERT_EQ(m_camera->startStream(recorder.frames(), recorder.ended()), S_OK);
+        ASSERT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
         m_device->play(frames({1}));
         std::thread unplug([device = m_device] { device->unplug(); });
         m_camera->stop();
@@ -299,7 +299,7 @@ TEST_F(V4L2Streaming, FramesKeepComingWhileAControlSetWaitsOnTheDevice)
         changed.wait(hold, [&] { return release; });
     };
     ASSERT_EQ(start(), S_OK);
-    std::thread setter([this] { EXPECT_EQ(m_camera->changeControl(0, 10), S_OK); });
+    std::thread setter([this] { EXPECT_EQ(m_camera->setControl(0, 10), S_OK); });
     {
         std::unique_lock hold(lock);
         changed.wait(hold, [&] { return entered; });

@@ -33,11 +33,11 @@ TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat)
     std::atomic<int> frames{0};
     std::atomic<LONG> wrongSize{0};
     const LONG expected = format.height * capture::frameStride(format.width);
-    ASSERT_TRUE(camera->start([&](const BYTE*, LONG bytes, LONGLONG) {
+    ASSERT_TRUE(SUCCEEDED(camera->start([&](const BYTE*, LONG bytes, LONGLONG) {
         if (bytes != expected)
             wrongSize = bytes;
         ++frames;
-    }));
+    }, {})));
     EXPECT_FALSE(camera->setFormat(format));
     for (int i = 0; i < 500 && frames < 3; ++i)
         std::this_thread::sleep_for(10ms);
@@ -48,9 +48,9 @@ TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat)
         const SourceControl c = camera->controls()[i];
         if (c.flags != 0)
             continue;  // the device refuses these now
-        const HRESULT hr = camera->changeControl(i, c.maximum + 1000);
+        const HRESULT hr = camera->setControl(i, c.maximum + 1000);
         EXPECT_EQ(hr, S_OK) << c.name << ": " << captureErrorText(hr);
         EXPECT_LE(camera->controls()[i].value, c.maximum) << c.name;
-        EXPECT_EQ(camera->changeControl(i, c.value), S_OK) << c.name;
+        EXPECT_EQ(camera->setControl(i, c.value), S_OK) << c.name;
     }
 }

@@ -1,4 +1,4 @@
-// Blits between contexts and pattern fills.
+// The public blits: BitBlt and StretchBlt between contexts, and PatBlt pattern fills.
 #include <algorithm>
 #include <cstring>
 #include <vector>

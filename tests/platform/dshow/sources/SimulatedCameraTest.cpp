@@ -74,11 +74,11 @@ TEST(SimulatedCamera, ControlsFormTheImageQualityPageAndClamp)
         {SimulatedCamera::Noise, -1, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(camera.setControl(c.index, c.value));
+        EXPECT_TRUE(SUCCEEDED(camera.setControl(c.index, c.value)));
         EXPECT_EQ(camera.controls()[c.index].value, c.stored) << page[c.index].name << " set to " << c.value;
     }
-    EXPECT_FALSE(camera.setControl(SimulatedCamera::ControlCount, 0));
-    EXPECT_FALSE(camera.start({}));
+    EXPECT_TRUE(FAILED(camera.setControl(SimulatedCamera::ControlCount, 0)));
+    EXPECT_TRUE(FAILED(camera.start({}, {})));
 }
 
 // The default white and black sampling areas for each offered size (x, y, width, height).

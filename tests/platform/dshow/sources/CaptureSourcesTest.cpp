@@ -49,9 +49,9 @@ TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds)
 
 TEST(SimulatedCameraRequest, NamesNumberTheFurtherCameras)
 {
-    EXPECT_EQ(capture::simulatedCameraName(1), "Tessaro Simulated Lens Camera");
-    EXPECT_EQ(capture::simulatedCameraName(2), "Tessaro Simulated Lens Camera #2");
-    EXPECT_EQ(capture::simulatedCameraName(10), "Tessaro Simulated Lens Camera #10");
+    EXPECT_EQ(capture::simulatedCameraName(1), "Simulated Lens Camera");
+    EXPECT_EQ(capture::simulatedCameraName(2), "Simulated Lens Camera #2");
+    EXPECT_EQ(capture::simulatedCameraName(10), "Simulated Lens Camera #10");
 }
 
 namespace {

@@ -60,7 +60,7 @@ TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval)
     camera.setControl(SimulatedCamera::Noise, 0);
     FrameSink sink;
     const auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(camera.start(sink.callback()));
+    ASSERT_TRUE(SUCCEEDED(camera.start(sink.callback(), {})));
     ASSERT_TRUE(sink.waitFor(6));
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     camera.stop();
@@ -97,11 +97,11 @@ TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
     auto record = sink.callback();
     std::vector<const BYTE*> pointers;  // streaming thread until stop returns
     char name[16] = {};
-    ASSERT_TRUE(camera.start([&](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
+    ASSERT_TRUE(SUCCEEDED(camera.start([&](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
         pointers.push_back(bits);
         pthread_getname_np(pthread_self(), name, sizeof name);
         record(bits, bytes, timestamp);
-    }));
+    }, {})));
     ASSERT_TRUE(sink.waitFor(2));
     camera.stop();
 
@@ -118,12 +118,12 @@ TEST(SimulatedCameraStreaming, NoCallbackRunsAfterStopReturns)
     SimulatedCamera camera("cam");
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
-    ASSERT_TRUE(camera.start([&](const BYTE*, LONG, LONGLONG) {
+    ASSERT_TRUE(SUCCEEDED(camera.start([&](const BYTE*, LONG, LONGLONG) {
         inside = true;
         std::this_thread::sleep_for(20ms);  // widen the window in which stop() can arrive
         ++calls;
         inside = false;
-    }));
+    }, {})));
     while (calls < 2)
         std::this_thread::sleep_for(1ms);
     camera.stop();
@@ -139,8 +139,8 @@ TEST(SimulatedCameraStreaming, StartAndStopRepeatAndFormatIsFixedWhileStreaming)
     for (const CaptureFormat& format : {CaptureFormat{320, 240, 0}, CaptureFormat{800, 600, 0}}) {
         ASSERT_TRUE(camera.setFormat(format));
         FrameSink sink;
-        ASSERT_TRUE(camera.start(sink.callback()));
-        EXPECT_FALSE(camera.start(sink.callback())) << "already streaming";
+        ASSERT_TRUE(SUCCEEDED(camera.start(sink.callback(), {})));
+        EXPECT_TRUE(FAILED(camera.start(sink.callback(), {}))) << "already streaming";
         EXPECT_FALSE(camera.setFormat({640, 480, 0}));
         EXPECT_EQ(camera.currentFormat().width, format.width);
         ASSERT_TRUE(sink.waitFor(2));
@@ -158,7 +158,7 @@ TEST(SimulatedCameraStreaming, ControlsChangeSafelyWhileStreamingAndTheSweepMove
     SimulatedCamera camera("cam");
     camera.setFormat({320, 240, 0});
     FrameSink sink;
-    ASSERT_TRUE(camera.start(sink.callback()));
+    ASSERT_TRUE(SUCCEEDED(camera.start(sink.callback(), {})));
     std::atomic<bool> done{false};
     std::thread page([&] {
         for (int i = 0; !done; ++i) {
@@ -183,7 +183,7 @@ TEST(SimulatedCameraStreaming, DestroyingAStreamingCameraStopsIt)
     std::atomic<int> calls{0};
     {
         SimulatedCamera camera("cam");
-        ASSERT_TRUE(camera.start([&](const BYTE*, LONG, LONGLONG) { ++calls; }));
+        ASSERT_TRUE(SUCCEEDED(camera.start([&](const BYTE*, LONG, LONGLONG) { ++calls; }, {})));
         while (calls < 1)
             std::this_thread::sleep_for(1ms);
     }
@@ -204,7 +204,7 @@ TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice)
         std::condition_variable changed;
         std::vector<HRESULT> ends;  // guarded by lock
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(camera.startStream(sink.callback(),
+        ASSERT_EQ(camera.start(sink.callback(),
                                      [&](HRESULT reason) {
                                          std::lock_guard hold(lock);
                                          ends.push_back(reason);

@@ -72,23 +72,23 @@ TEST_F(V4L2Controls, MenuOffersOnlyTheNamedEntriesAndTranslatesChoices)
     EXPECT_EQ(c.value, 1) << "device value 3 is the second choice";
     EXPECT_EQ(c.defaultValue, 1);
 
-    EXPECT_EQ(m_camera->changeControl(exposure, 0), S_OK);
+    EXPECT_EQ(m_camera->setControl(exposure, 0), S_OK);
     EXPECT_EQ(m_device->controlValue(V4L2_CID_EXPOSURE_AUTO), 1);
     EXPECT_EQ(m_camera->controls()[exposure].value, 0);
-    EXPECT_EQ(m_camera->changeControl(exposure, 1), S_OK);
+    EXPECT_EQ(m_camera->setControl(exposure, 1), S_OK);
     EXPECT_EQ(m_device->controlValue(V4L2_CID_EXPOSURE_AUTO), 3);
-    EXPECT_EQ(m_camera->changeControl(exposure, 7), S_OK) << "clamped to the last choice";
+    EXPECT_EQ(m_camera->setControl(exposure, 7), S_OK) << "clamped to the last choice";
     EXPECT_EQ(m_device->controlValue(V4L2_CID_EXPOSURE_AUTO), 3);
 }
 
 TEST_F(V4L2Controls, InactiveFocusFollowsAutofocusAfterEverySet)
 {
     EXPECT_EQ(control("Focus, Absolute").flags, unsigned(SourceControl::Disabled));
-    EXPECT_EQ(m_camera->changeControl(indexOf("Focus, Automatic Continuous"), 0), S_OK);
+    EXPECT_EQ(m_camera->setControl(indexOf("Focus, Automatic Continuous"), 0), S_OK);
     EXPECT_EQ(control("Focus, Absolute").flags, 0u);
-    EXPECT_EQ(m_camera->changeControl(indexOf("Focus, Absolute"), 123), S_OK);
+    EXPECT_EQ(m_camera->setControl(indexOf("Focus, Absolute"), 123), S_OK);
     EXPECT_EQ(control("Focus, Absolute").value, 123);
-    EXPECT_EQ(m_camera->changeControl(indexOf("Focus, Automatic Continuous"), 1), S_OK);
+    EXPECT_EQ(m_camera->setControl(indexOf("Focus, Automatic Continuous"), 1), S_OK);
     EXPECT_EQ(control("Focus, Absolute").flags, unsigned(SourceControl::Disabled));
 }
 
@@ -99,7 +99,7 @@ TEST_F(V4L2Controls, ValuesTheDeviceChangedByItselfAreReadAgainAfterASet)
         if (id == V4L2_CID_FOCUS_AUTO)
             n.controls[1].value = 40;
     };
-    ASSERT_EQ(m_camera->changeControl(indexOf("Focus, Automatic Continuous"), 0), S_OK);
+    ASSERT_EQ(m_camera->setControl(indexOf("Focus, Automatic Continuous"), 0), S_OK);
     EXPECT_EQ(control("Brightness").value, 40);
 }
 
@@ -108,15 +108,15 @@ TEST_F(V4L2Controls, RefusedSetKeepsTheValueAndSaysWhy)
     const size_t brightness = indexOf("Brightness");
     for (int error : {EACCES, EINVAL, EBUSY}) {
         m_device->failNext(VIDIOC_S_CTRL, error);
-        const HRESULT hr = m_camera->changeControl(brightness, 30);
+        const HRESULT hr = m_camera->setControl(brightness, 30);
         EXPECT_TRUE(FAILED(hr));
         EXPECT_EQ(captureErrno(hr), error) << std::hex << hr;
         EXPECT_EQ(m_camera->controls()[brightness].value, 0) << "errno " << error;
     }
     m_device->failNext(VIDIOC_S_CTRL, EINTR, 2);
-    EXPECT_EQ(m_camera->changeControl(brightness, 30), S_OK) << "an interrupted set is retried";
+    EXPECT_EQ(m_camera->setControl(brightness, 30), S_OK) << "an interrupted set is retried";
     EXPECT_EQ(m_camera->controls()[brightness].value, 30);
-    EXPECT_EQ(m_camera->changeControl(99, 0), E_INVALIDARG);
+    EXPECT_EQ(m_camera->setControl(99, 0), E_INVALIDARG);
 }
 
 // The image-quality page shows what the device says and passes a refusal on with its cause.
@@ -167,7 +167,7 @@ TEST_F(V4L2ControlFlags, ReadOnlyAndGrabbedControlsAreShownNotEditable)
 {
     EXPECT_EQ(control("Brightness").flags, unsigned(SourceControl::ReadOnly));
     EXPECT_EQ(control("Focus, Automatic Continuous").flags, unsigned(SourceControl::ReadOnly));
-    EXPECT_EQ(captureErrno(m_camera->changeControl(indexOf("Brightness"), 3)), EACCES);
+    EXPECT_EQ(captureErrno(m_camera->setControl(indexOf("Brightness"), 3)), EACCES);
 }
 
 class V4L2ControlsWithoutWalk : public V4L2Controls {

@@ -3,6 +3,7 @@
 // and cameras told apart by bus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "FakeV4L2Device.h"
@@ -74,7 +75,7 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
             ASSERT_TRUE(camera->setFormat({c.width, c.height, 0}));
-            ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+            ASSERT_EQ(camera->start([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
             const FakeNode now = device->node("/dev/video0");
             EXPECT_EQ(now.pix.pixelformat, c.streamed);
             EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
@@ -122,7 +123,7 @@ TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
     auto camera = openNode(device, node);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->setFormat({1280, 720, 333333}));
-    ASSERT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+    ASSERT_EQ(camera->start([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
     EXPECT_EQ(camera->currentFormat().frameInterval, 666666);
     EXPECT_EQ(camera->currentFormat().width, 1280);
     camera->stop();
@@ -145,12 +146,12 @@ TEST(V4L2Formats, StartFailuresKeepTheirCause)
         auto camera = openNode(device, uvcWebcam());
         ASSERT_NE(camera, nullptr);
         device->failNext(c.request, c.error);
-        const HRESULT hr = camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {});
+        const HRESULT hr = camera->start([](const BYTE*, LONG, LONGLONG) {}, {});
         EXPECT_TRUE(FAILED(hr));
         EXPECT_EQ(captureErrno(hr), c.error) << std::hex << hr;
         EXPECT_NE(captureErrorText(hr).find(c.text), std::string::npos) << captureErrorText(hr);
         // Nothing of the failed start is left behind: a second start works.
-        EXPECT_EQ(camera->startStream([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+        EXPECT_EQ(camera->start([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
         camera->stop();
         EXPECT_EQ(device->requestedBuffers(), 0u);
     }
