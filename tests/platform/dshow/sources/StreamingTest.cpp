@@ -107,9 +107,11 @@ TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
 
     ASSERT_GE(pointers.size(), 2u);
     EXPECT_EQ(pointers[0], lent.data());
-    EXPECT_EQ(lent.back(), capture::ChartBlack) << "the chart's top edge, rendered into the lent buffer";
+    // The chart's top edge is black plus the default noise of up to 2 levels, which differs from
+    // frame to frame.
+    EXPECT_NEAR(lent.back(), capture::ChartBlack, 2) << "the chart's top edge, rendered into the lent buffer";
     EXPECT_NE(pointers[1], lent.data()) << "without a lent buffer the camera uses its own";
-    EXPECT_EQ(sink.read([](FrameSink& s) { return s.m_last.back(); }), capture::ChartBlack);
+    EXPECT_NEAR(sink.read([](FrameSink& s) { return s.m_last.back(); }), capture::ChartBlack, 2);
     EXPECT_STREQ(name, "capture-stream");
 }
 
