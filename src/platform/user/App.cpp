@@ -16,7 +16,7 @@
 
 #include "App.h"
 #include "Painting.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "Window.h"
 #include "gdi/SoftwareDc.h"
 #include "user/UserDriver.h"

@@ -15,7 +15,7 @@
 #include "Input.h"
 #include "NativeWindow.h"
 #include "Painting.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
 #include "user/UserDriver.h"
 

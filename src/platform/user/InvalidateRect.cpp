@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "HandleTable.h"
 #include "kernel/WinUser.h"
 
 // Any thread: merged into the dialog's pending update under the registry's lock.

@@ -9,7 +9,7 @@
 #include "ClientArea.h"
 #include "Dialog.h"
 #include "Input.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "user/UserDriver.h"
 
 namespace user {

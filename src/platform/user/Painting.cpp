@@ -8,7 +8,7 @@
 
 #include "ClientArea.h"
 #include "Dialog.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
 #include "user/UserDriver.h"
 

@@ -10,7 +10,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "DrawnButton.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "user/UserDriver.h"
 
 namespace user {

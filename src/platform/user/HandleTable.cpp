@@ -1,5 +1,5 @@
 // The handle table and the pending updates (see Registry.h).
-#include "Registry.h"
+#include "HandleTable.h"
 
 #include <algorithm>
 #include <map>
