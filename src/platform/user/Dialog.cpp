@@ -126,7 +126,7 @@ void createControls(DialogWindow& d, const DialogTemplate& t) {
         const int x = dialogUnitsX(d, item.x), y = dialogUnitsY(d, item.y);
         c->m_rect = {x, y, x + dialogUnitsX(d, item.cx), y + dialogUnitsY(d, item.cy)};
         c->m_dialog = &d;
-        c->m_handle = registerWindow(c.get(), d.m_handle, c->m_rect);
+        c->m_handle = addWindow(c.get(), d.m_handle, c->m_rect);
         Window& ref = *c;
         d.m_children.push_back(std::move(c));
         ref.create(d);
@@ -273,9 +273,9 @@ HWND createDialog(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM 
     if (child)
         d.m_dialog = findDialog(parent);
     const int w = dialogUnitsX(d, tmpl->cx), h = dialogUnitsY(d, tmpl->cy);
-    d.m_handle = registerWindow(&d, nullptr, RECT{0, 0, w, h});
+    d.m_handle = addWindow(&d, nullptr, RECT{0, 0, w, h});
     if (!createNative(d, *tmpl, parent, child)) {
-        unregisterWindow(d.m_handle);
+        removeWindow(d.m_handle);
         return nullptr;
     }
     d.createSurface(w, h);
@@ -328,11 +328,11 @@ void destroyWindow(Window& w) {
         auto& d = static_cast<DialogWindow&>(w);
         d.m_destroying = true;
         for (auto& c : d.m_children)
-            if (isRegistered(c->m_handle))
+            if (isWindowHandle(c->m_handle))
                 destroyWindow(*c);
     }
     SendMessageA(wnd, WM_NCDESTROY, 0, 0);
-    unregisterWindow(wnd);
+    removeWindow(wnd);
     if (w.m_native)
         unmapNative(w.m_native);
     if (w.kind() == Kind::Dialog) {

@@ -103,7 +103,7 @@ LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!isRegistered(wnd))
+    if (!isWindowHandle(wnd))
         return FALSE;
     userPost([=] {
         if (IsWindow(wnd))
@@ -121,7 +121,7 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return w->Window::handleMessage(msg, wParam, lParam);
 }
 
-BOOL IsWindow(HWND wnd) { return isRegistered(wnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND wnd) { return isWindowHandle(wnd) ? TRUE : FALSE; }
 
 BOOL DestroyWindow(HWND wnd) {
     Window* w = findWindow(wnd);

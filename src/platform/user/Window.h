@@ -1,5 +1,5 @@
 // The window objects behind handles. Only the user-interface thread creates, reads or
-// destroys them; other threads reach a window through the registry (Registry.h) only.
+// destroys them; other threads reach a window through the handle table (HandleTable.h) only.
 #pragma once
 
 #include <memory>
