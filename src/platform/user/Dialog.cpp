@@ -17,6 +17,7 @@
 #include "Painting.h"
 #include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
+#include "kernel/WinKernel.h"
 #include "user/UserDriver.h"
 
 namespace user {
@@ -370,19 +371,6 @@ void destroyWindow(Window& w) {
 }  // namespace user
 
 using namespace user;
-
-int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0)
-        return -1;
-    // Rounds half away from zero, as the platform does.
-    const int64_t product = int64_t(number) * numerator;
-    int64_t q = product / denominator, r = product % denominator;
-    if (2 * (r < 0 ? -r : r) >= (denominator < 0 ? -int64_t(denominator) : denominator))
-        q += ((product < 0) != (denominator < 0)) ? -1 : 1;
-    if (q > INT32_MAX || q < INT32_MIN)
-        return -1;
-    return int(q);
-}
 
 BOOL MapDialogRect(HWND dlg, LPRECT rect) {
     DialogWindow* d = findDialog(dlg);
