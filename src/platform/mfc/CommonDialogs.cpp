@@ -1,7 +1,7 @@
 // The wait cursor, and the owner of the common dialogs.
 #include "CommonDialogs.h"
 
-#include "NativeWindow.h"
+#include "ModalFocus.h"
 
 namespace tessaro::mfc {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CommonDialogs.h"
+#include "ModalFocus.h"
 #include "NativeWindow.h"
 #include "user/UserDriver.h"
 

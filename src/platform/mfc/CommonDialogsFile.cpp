@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CommonDialogs.h"
+#include "ModalFocus.h"
 #include "NativeWindow.h"
 #include "user/UserDriver.h"
 

@@ -1,6 +1,7 @@
 // The keyboard focus.
 #include "ClientArea.h"
 #include "Dialog.h"
+#include "NativeWindow.h"
 #include "user/UserDriver.h"
 
 using namespace user;

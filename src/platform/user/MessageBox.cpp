@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ModalFocus.h"
 #include "NativeWindow.h"
 #include "user/User.h"
 #include "user/UserDriver.h"

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModalFocus.h"
 #include "NativeWindow.h"
 #include "PropertyFrame.h"
 #include "dshow/CaptureSource.h"

@@ -36,14 +36,6 @@ using namespace user;
 
 BOOL IsWindow(HWND wnd) { return isWindowHandle(wnd) ? TRUE : FALSE; }
 
-BOOL DestroyWindow(HWND wnd) {
-    Window* w = findWindow(wnd);
-    if (!w)
-        return FALSE;
-    destroyWindow(*w);
-    return TRUE;
-}
-
 HWND GetParent(HWND wnd) {
     Window* w = findWindow(wnd);
     if (!w)
