@@ -9,7 +9,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
-#include "DrawnButton.h"
+#include "UpDownView.h"
 #include "HandleTable.h"
 #include "user/UserDriver.h"
 
