@@ -36,7 +36,7 @@ bool createNative(DialogWindow& d, const DialogTemplate& t, HWND parent, bool ch
     int x = dialogUnitsX(d, t.x), y = dialogUnitsY(d, t.y);
     if (child) {
         Window* p = findWindow(parent);
-        auto* pd = p && p->kind() == Kind::Dialog ? static_cast<DialogWindow*>(p) : nullptr;
+        DialogWindow* pd = p ? p->asDialog() : nullptr;
         wxWindow* host = pd ? static_cast<wxWindow*>(pd->m_client) : userNativeWindow(parent);
         if (!host)
             return false;

@@ -4,7 +4,9 @@
 
 namespace user {
 
-LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return defWindowProc(msg, wParam, lParam); }
+
+LRESULT Window::defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETTEXT:
         m_text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -17,21 +19,24 @@ LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         DestroyWindow(m_handle);
         return 0;
-    case WM_SETICON:
-    case WM_GETICON:
-        if (m_kind == Kind::Dialog) {
-            auto& d = static_cast<DialogWindow&>(*this);
-            if (msg == WM_GETICON)
-                return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? d.m_bigIcon : d.m_smallIcon);
-            return reinterpret_cast<LRESULT>(setDialogIcon(d, wParam, reinterpret_cast<HICON>(lParam)));
-        }
-        return 0;
-    case WM_SYSCOMMAND:
-        if (m_kind == Kind::Dialog)
-            systemCommand(static_cast<DialogWindow&>(*this), UINT(wParam));
-        return 0;
     default:
         return 0;
+    }
+}
+
+LRESULT DialogWindow::defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return defaultMessage(msg, wParam, lParam);
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? m_bigIcon : m_smallIcon);
+    case WM_SETICON:
+        return reinterpret_cast<LRESULT>(setDialogIcon(*this, wParam, reinterpret_cast<HICON>(lParam)));
+    case WM_SYSCOMMAND:
+        systemCommand(*this, UINT(wParam));
+        return 0;
+    default:
+        return Window::defWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -43,7 +48,5 @@ LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = findWindow(wnd);
     if (!w)
         return 0;
-    if (msg == WM_ERASEBKGND && w->kind() == Kind::Dialog)
-        return static_cast<DialogWindow*>(w)->defaultMessage(msg, wParam, lParam);
-    return w->Window::handleMessage(msg, wParam, lParam);
+    return w->defWindowProc(msg, wParam, lParam);
 }

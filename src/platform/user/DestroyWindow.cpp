@@ -26,59 +26,61 @@ void collectDestroyed() {
         g_destroyed.clear();
 }
 
-void destroyWindow(Window& w) {
-    const HWND wnd = w.m_handle;
-    if (w.kind() == Kind::Dialog) {
-        // Owned windows go first.
-        for (HWND other : allWindows())
-            if (DialogWindow* o = findDialog(other); o && o != &w && o->m_owner == wnd)
-                destroyWindow(*o);
-        auto& d = static_cast<DialogWindow&>(w);
-        if (d.m_loop && !d.m_ended) {
-            d.m_ended = true;
-            endLoopIfEnded(wnd);
+void deferFree(std::unique_ptr<Window> w) { g_destroyed.push_back(std::move(w)); }
+
+void Window::destroy() {
+    const HWND wnd = m_handle;
+    SendMessageA(wnd, WM_DESTROY, 0, 0);
+    SendMessageA(wnd, WM_NCDESTROY, 0, 0);
+    removeWindow(wnd);
+    if (m_native)
+        unmapNative(m_native);
+    // Its native widget goes now unless its dialog is going (the toolkit then destroys it
+    // with the dialog).
+    DialogWindow* d = dialog();
+    if (d && !d->m_destroying) {
+        if (m_native)
+            m_native->Destroy();
+        InvalidateRect(d->m_handle, &m_rect, TRUE);
+        auto it = std::find_if(d->m_children.begin(), d->m_children.end(), [&](auto& p) { return p.get() == this; });
+        if (it != d->m_children.end()) {
+            std::unique_ptr<Window> owned = std::move(*it);
+            d->m_children.erase(it);
+            deferFree(std::move(owned));
         }
+    }
+}
+
+void DialogWindow::destroy() {
+    const HWND wnd = m_handle;
+    // Owned windows go first.
+    for (HWND other : allWindows())
+        if (DialogWindow* o = findDialog(other); o && o != this && o->m_owner == wnd)
+            o->destroy();
+    if (m_loop && !m_ended) {
+        m_ended = true;
+        endLoopIfEnded(wnd);
     }
     // The window itself hears of it before its children.
     SendMessageA(wnd, WM_DESTROY, 0, 0);
-    if (w.kind() == Kind::Dialog) {
-        auto& d = static_cast<DialogWindow&>(w);
-        d.m_destroying = true;
-        for (auto& c : d.m_children)
-            if (isWindowHandle(c->m_handle))
-                destroyWindow(*c);
-    }
+    m_destroying = true;
+    for (auto& c : m_children)
+        if (isWindowHandle(c->m_handle))
+            c->destroy();
     SendMessageA(wnd, WM_NCDESTROY, 0, 0);
     removeWindow(wnd);
-    if (w.m_native)
-        unmapNative(w.m_native);
-    if (w.kind() == Kind::Dialog) {
-        auto& d = static_cast<DialogWindow&>(w);
-        unmapNative(d.m_client);
-        forgetSystemMenu(d);
-        if (d.m_frame) {
-            d.m_frame->Hide();
-            d.m_frame->Destroy();
-        } else if (d.m_client && !(d.m_dialog && d.m_dialog->m_destroying)) {
-            d.m_client->Destroy();
-        }
-        if (std::unique_ptr<DialogWindow> owned = releaseDialog(d))
-            g_destroyed.push_back(std::move(owned));
-        return;
+    if (m_native)
+        unmapNative(m_native);
+    unmapNative(m_client);
+    forgetSystemMenu(*this);
+    if (m_frame) {
+        m_frame->Hide();
+        m_frame->Destroy();
+    } else if (m_client && !(m_dialog && m_dialog->m_destroying)) {
+        m_client->Destroy();
     }
-    // A control: its native widget goes now unless its dialog is going (the toolkit then
-    // destroys it with the dialog).
-    DialogWindow* d = w.dialog();
-    if (d && !d->m_destroying) {
-        if (w.m_native)
-            w.m_native->Destroy();
-        InvalidateRect(d->m_handle, &w.m_rect, TRUE);
-        auto it = std::find_if(d->m_children.begin(), d->m_children.end(), [&](auto& p) { return p.get() == &w; });
-        if (it != d->m_children.end()) {
-            g_destroyed.push_back(std::move(*it));
-            d->m_children.erase(it);
-        }
-    }
+    if (std::unique_ptr<DialogWindow> owned = releaseDialog(*this))
+        deferFree(std::move(owned));
 }
 
 }  // namespace user
@@ -89,6 +91,6 @@ BOOL DestroyWindow(HWND wnd) {
     Window* w = findWindow(wnd);
     if (!w)
         return FALSE;
-    destroyWindow(*w);
+    w->destroy();
     return TRUE;
 }

@@ -22,6 +22,12 @@ public:
     ~DialogWindow() override;
 
     LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void destroy() override;
+    DialogWindow* asDialog() override { return this; }
+    DialogWindow* shownBy() override { return this; }
+    HWND owner() const override { return m_owner; }
+    void takeFocus() override;
     // The dialog manager's default handling (DefDlgProcA).
     LRESULT defaultMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void applyRect() override {}
@@ -90,7 +96,5 @@ const std::vector<HWND>& modalDialogs();
 void endLoopIfEnded(HWND dlg);
 // WM_SETICON: sets the window manager's icon of the size, returns the previous icon.
 HICON setDialogIcon(DialogWindow& dlg, WPARAM which, HICON icon);
-// Destroys a window and its children as the platform does (WM_DESTROY to the parent first).
-void destroyWindow(Window& w);
 
 }  // namespace user

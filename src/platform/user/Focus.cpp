@@ -4,6 +4,20 @@
 #include "NativeWindow.h"
 #include "user/UserDriver.h"
 
+namespace user {
+
+void Window::takeFocus() {
+    if (m_native)
+        m_native->SetFocus();
+}
+
+void DialogWindow::takeFocus() {
+    if (m_client)
+        m_client->SetFocus();
+}
+
+}  // namespace user
+
 using namespace user;
 
 HWND SetFocus(HWND wnd) {
@@ -11,12 +25,7 @@ HWND SetFocus(HWND wnd) {
     Window* w = findWindow(wnd);
     if (!w)
         return nullptr;
-    if (w->kind() == Kind::Dialog) {
-        if (auto* d = static_cast<DialogWindow*>(w); d->m_client)
-            d->m_client->SetFocus();
-    } else if (w->m_native) {
-        w->m_native->SetFocus();
-    }
+    w->takeFocus();
     return previous;
 }
 

@@ -10,7 +10,10 @@ namespace user {
 
 Window* findWindow(HWND wnd) { return userIsUiThread() ? lookupWindow(wnd) : nullptr; }
 
-DialogWindow* findDialog(HWND wnd) { return findAs<DialogWindow>(wnd, Kind::Dialog); }
+DialogWindow* findDialog(HWND wnd) {
+    Window* w = findWindow(wnd);
+    return w ? w->asDialog() : nullptr;
+}
 
 void Window::applyRect() {
     if (m_native)
@@ -43,7 +46,7 @@ HWND GetParent(HWND wnd) {
     if (w->dialog())
         return w->dialog()->m_handle;
     // A top-level dialog's parent is its owner.
-    return w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w)->m_owner : nullptr;
+    return w->owner();
 }
 
 int GetClassNameA(HWND wnd, LPSTR buf, int size) {

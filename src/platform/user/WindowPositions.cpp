@@ -18,7 +18,7 @@ BOOL ClientToScreen(HWND wnd, LPPOINT point) {
     Window* w = findWindow(wnd);
     if (!w || !point)
         return FALSE;
-    DialogWindow* d = w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w) : w->dialog();
+    DialogWindow* d = w->shownBy();
     if (!d || !d->m_client)
         return FALSE;
     wxPoint origin = d->m_client->GetScreenPosition();
@@ -40,7 +40,7 @@ BOOL GetWindowRect(HWND wnd, LPRECT rect) {
     Window* w = findWindow(wnd);
     if (!w || !rect)
         return FALSE;
-    auto* d = w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w) : nullptr;
+    DialogWindow* d = w->asDialog();
     if (d && d->m_frame) {
         wxRect r = d->m_frame->GetScreenRect();
         *rect = {r.x, r.y, r.x + r.width, r.y + r.height};
@@ -62,7 +62,7 @@ BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement) {
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->showCmd = IsIconic(wnd) ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
-    if (w->dialog() || w->kind() != Kind::Dialog)
+    if (w->dialog() || !w->asDialog())
         placement->rcNormalPosition = w->m_rect;  // parent client coordinates
     else
         GetWindowRect(wnd, &placement->rcNormalPosition);

@@ -10,8 +10,7 @@ BOOL ShowWindow(HWND wnd, int cmd) {
     if (!w)
         return FALSE;
     const BOOL was = w->visible() ? TRUE : FALSE;
-    if (w->kind() == Kind::Dialog && !w->dialog()) {
-        auto* d = static_cast<DialogWindow*>(w);
+    if (DialogWindow* d = w->asDialog(); d && !w->dialog()) {
         // A dialog inside a control has no frame to minimise or restore: it is only shown.
         if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) {
             if (!w->visible())
