@@ -5,7 +5,7 @@
 #include "HandleMap.h"
 #include "mfc/Afx.h"
 #include "user/ModalLoop.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()

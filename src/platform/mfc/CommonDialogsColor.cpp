@@ -8,7 +8,7 @@
 #include "CommonDialogs.h"
 #include "ModalFocus.h"
 #include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "mfc/CommonDialogHooks.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int runNative(HWND owner, const ColorDialogRequest& request, COLORREF* chosen) {
 
 }  // namespace
 
-void userSetColorDialogHook(ColorDialogHook answer) { colorHook() = std::move(answer); }
+void afxSetColorDialogHook(ColorDialogHook answer) { colorHook() = std::move(answer); }
 
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_pParent(parent) {
     m_cc.lStructSize = sizeof(CHOOSECOLORA);

@@ -19,7 +19,7 @@
 #include "HandleTable.h"
 #include "Window.h"
 #include "gdi/SoftwareDc.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "HandleTable.h"
 #include "Input.h"
 #include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

@@ -8,7 +8,7 @@
 #include "Dialog.h"
 #include "ModalFocus.h"
 #include "user/ModalLoop.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace user {
 

@@ -2,7 +2,7 @@
 #include "ClientArea.h"
 #include "Dialog.h"
 #include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

@@ -4,7 +4,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "Input.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace user {
 

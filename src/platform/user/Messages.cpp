@@ -2,7 +2,7 @@
 #include "App.h"
 #include "Dialog.h"
 #include "HandleTable.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

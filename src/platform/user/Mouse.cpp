@@ -2,7 +2,7 @@
 // order (template order), statics without SS_NOTIFY and group boxes transparent.
 #include "Dialog.h"
 #include "Input.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace user {
 

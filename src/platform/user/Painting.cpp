@@ -10,7 +10,8 @@
 #include "Dialog.h"
 #include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

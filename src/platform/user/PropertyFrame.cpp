@@ -10,6 +10,7 @@
 #include "PropertyFrame.h"
 #include "dshow/CaptureSource.h"
 #include "kernel/WinKernel.h"
+#include "user/Toolkit.h"
 #include "user/User.h"
 
 namespace tessaro::user {

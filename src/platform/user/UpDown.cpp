@@ -11,7 +11,8 @@
 #include "Dialog.h"
 #include "UpDownView.h"
 #include "HandleTable.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

@@ -4,7 +4,7 @@
 
 #include "Dialog.h"
 #include "HandleTable.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace user {
 
