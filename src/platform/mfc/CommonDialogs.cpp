@@ -1,7 +1,7 @@
 // The wait cursor, and the owner of the common dialogs.
 #include "CommonDialogs.h"
 
-#include "ModalFocus.h"
+#include "user/ModalWindows.h"
 
 namespace tessaro::mfc {
 

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "CommonDialogs.h"
-#include "ModalFocus.h"
-#include "NativeWindow.h"
+#include "user/ModalWindows.h"
 #include "mfc/CommonDialogHooks.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "CommonDialogs.h"
-#include "ModalFocus.h"
-#include "NativeWindow.h"
+#include "user/ModalWindows.h"
 #include "mfc/CommonDialogHooks.h"
 
 namespace {

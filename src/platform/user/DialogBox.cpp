@@ -6,7 +6,7 @@
 
 #include "App.h"
 #include "Dialog.h"
-#include "ModalFocus.h"
+#include "user/ModalWindows.h"
 #include "user/ModalLoop.h"
 #include "user/TestSeams.h"
 

@@ -1,6 +1,6 @@
 #include "HandleTable.h"
 #include "Painting.h"
-#include "kernel/WinUser.h"
+#include "user/User.h"
 
 // Any thread: merged into the dialog's pending update under the handle table's lock; the
 // first merge since the last repaint wakes the user-interface thread.

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "ModalFocus.h"
+#include "user/ModalWindows.h"
 #include "NativeWindow.h"
 #include "user/User.h"
 #include "user/TestSeams.h"

@@ -2,12 +2,7 @@
 #pragma once
 
 #include "kernel/WinTypes.h"
-
-class wxWindow;
-
-// The toolkit window of wnd (a dialog's top-level window, a native control), NULL for a
-// handle that is stale, unknown or has no toolkit window of its own.
-wxWindow* userNativeWindow(HWND wnd);
+#include "user/ModalWindows.h"  // userNativeWindow, the handle-to-native direction
 
 namespace user {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ModalFocus.h"
+#include "user/ModalWindows.h"
 #include "NativeWindow.h"
 #include "PropertyFrame.h"
 #include "dshow/CaptureSource.h"

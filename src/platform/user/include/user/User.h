@@ -9,7 +9,6 @@
 
 #include "gdi/WinGdi.h"
 #include "kernel/WinTypes.h"
-#include "kernel/WinUser.h"
 
 // ---- Helpers ------------------------------------------------------------------------------
 
@@ -378,6 +377,10 @@ BOOL MapDialogRect(HWND dlg, LPRECT rect);
 HWND SetFocus(HWND wnd);
 HWND GetFocus();
 
+// Adds rect (the whole client area when NULL) to the window's pending update; the paint
+// follows later on the user-interface thread. Any thread. A NULL window does nothing and
+// gives FALSE.
+BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);
 // Validates rect (or all) of the window's pending update; UpdateWindow paints it now.
 BOOL ValidateRect(HWND wnd, const RECT* rect);
 BOOL UpdateWindow(HWND wnd);

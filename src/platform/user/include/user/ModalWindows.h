@@ -1,8 +1,14 @@
-// What a modal window needs of the window layer: its default owner, and the focus it gives
-// back when it has gone.
+// What the class library's native modal windows (the common dialogs) need of the window
+// layer: the toolkit window to own them, the default owner, and the focus given back.
 #pragma once
 
 #include "kernel/WinTypes.h"
+
+class wxWindow;
+
+// The toolkit window of wnd (a dialog's top-level window, a native control), NULL for a
+// handle that is stale, unknown or has no toolkit window of its own.
+wxWindow* userNativeWindow(HWND wnd);
 
 // The owner a dialog opened with no parent uses: the active modal dialog, else the
 // application's main window, else NULL.
