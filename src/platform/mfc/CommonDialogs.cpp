@@ -1,4 +1,4 @@
-// The wait cursor, and the owner of the common dialogs.
+// The owner of the common dialogs.
 #include "CommonDialogs.h"
 
 #include "user/ModalWindows.h"
@@ -12,7 +12,3 @@ HWND commonDialogOwner(const CWnd* parent) {
 }
 
 }  // namespace tessaro::mfc
-
-CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-
-CWaitCursor::~CWaitCursor() { SetCursor(m_previous); }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 
 namespace user {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 #include "Dialog.h"
 #include "HandleTable.h"
 #include "Input.h"

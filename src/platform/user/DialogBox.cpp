@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 #include "Dialog.h"
 #include "user/ModalWindows.h"
 #include "user/ModalLoop.h"

@@ -1,5 +1,5 @@
 // Sending and posting messages, and the notifications controls send their dialog.
-#include "App.h"
+#include "ToolkitSetup.h"
 #include "Dialog.h"
 #include "HandleTable.h"
 #include "user/Toolkit.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "HandleMap.h"
+#include "WinApp.h"
 #include "mfc/Afx.h"
 #include "user/ModalLoop.h"
 #include "user/Toolkit.h"

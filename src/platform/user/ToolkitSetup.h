@@ -1,4 +1,5 @@
-// The toolkit's start and end, the user-interface thread and its task queue.
+// What the toolkit's start (Toolkit.cpp) sets up, and the freeing of destroyed windows that
+// its task queue and the message calls share.
 #pragma once
 
 #include <functional>

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 #include "Painting.h"
 #include "HandleTable.h"
 #include "Window.h"
