@@ -130,6 +130,9 @@ void AfxEnableControlContainer()
 
 int AfxWinMain(int argc, char** argv)
 {
+    // The window layer's messages carry the application's name.
+    if (AfxGetApp() != nullptr)
+        userSetApplicationName(mfc::appName());
     // The window layer has said why.
     if (!userInitialize(argc, argv))
         return 1;

@@ -10,6 +10,8 @@ namespace user {
 void collectDestroyed();
 // Depth of message handlers running now (0 outside any handler).
 int& sendDepth();
+// The program's name for the layer's messages on standard error.
+const char* applicationName();
 // Installs the compact style sheet that keeps native controls within their rectangles.
 void applyCompactStyle();
 // Gives the toolkit's message dialogs the platform's stop, warning, information and question icons.

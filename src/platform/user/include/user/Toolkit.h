@@ -6,6 +6,10 @@
 
 #include "kernel/WinTypes.h"
 
+// The program's name: the prefix of the layer's messages on standard error, and the toolkit's
+// application name when the program was given no arguments. Set before userInitialize;
+// without it, the last part of argv[0] is used.
+void userSetApplicationName(const char* name);
 // Starts the toolkit on the calling thread, which becomes the user-interface thread. FALSE
 // when there is no display (the reason is then on standard error). Call once per process.
 BOOL userInitialize(int argc, char** argv);
