@@ -5,6 +5,21 @@
 // Threads: every call here is for the user-interface thread (the thread that called
 // userInitialize), except InvalidateRect, PostMessageA and IsWindow, which any thread may call.
 // A stale or unknown HWND is refused (0 / FALSE / NULL) without touching memory.
+//
+// Where it lives (src/platform/user):
+//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); tests' seams: user/TestSeams.h
+//   message loop                 Messages.cpp (send, post), ModalLoop.cpp, DialogBox.cpp (modal)
+//   default procedures           DefWindowProc.cpp, DefDlgProc.cpp
+//   handles                      HandleTable.cpp; native widgets <-> handles: NativeWindow.cpp
+//   windows                      Window.cpp, WindowState.cpp (show, enable), WindowPositions.cpp,
+//                                Focus.cpp, WindowText.cpp, DestroyWindow.cpp
+//   templates and dialogs        CreateDialog.cpp, DialogWindow.cpp, DialogUnits.cpp,
+//                                ResourceStore.cpp (registered templates, strings, images)
+//   data exchange with dialogs   DialogItems.cpp (GetDlgItemInt, CheckDlgButton, ...)
+//   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp
+//   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp, ...)
+//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp, RealInput.cpp
+//   modal windows of their own   MessageBox.cpp, PropertyFrame*.cpp, ModalFocus.cpp
 #pragma once
 
 #include "gdi/WinGdi.h"
