@@ -4,7 +4,9 @@
 
 namespace user {
 
-LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return defWindowProc(msg, wParam, lParam); }
+LRESULT Window::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return defWindowProc(msg, wParam, lParam);
+}
 
 LRESULT Window::defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {

@@ -42,7 +42,8 @@ void Window::destroy() {
         if (m_native)
             m_native->Destroy();
         InvalidateRect(d->m_handle, &m_rect, TRUE);
-        auto it = std::find_if(d->m_children.begin(), d->m_children.end(), [&](auto& p) { return p.get() == this; });
+        auto it = std::find_if(d->m_children.begin(), d->m_children.end(),
+                               [&](auto& p) { return p.get() == this; });
         if (it != d->m_children.end()) {
             std::unique_ptr<Window> owned = std::move(*it);
             d->m_children.erase(it);
