@@ -16,7 +16,8 @@
 #include "ViewPanels.h"
 #include "bench_common.h"
 #include "resource.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ViewPanels.h"
 
-#include "kernel/WinUser.h"
+#include "user/User.h"
 
 VIEW_PANELS ViewPanels;
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "mfc/Afx.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 // Runs dlg modally; act runs with the dialog's window once it is shown and must end it.
 // Modal dialogs opened meanwhile (an About box, say) go to nested when given.

@@ -4,6 +4,7 @@
 
 #include "FocusHistory.h"
 #include "MainDialogFixture.h"
+#include "mfc/CommonDialogHooks.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -25,13 +26,13 @@ class ColourHook {
 public:
     ColourHook()
     {
-        userSetColorDialogHook([this](const ColorDialogRequest& r, COLORREF* chosen) {
+        afxSetColorDialogHook([this](const ColorDialogRequest& r, COLORREF* chosen) {
             requests.push_back(r);
             *chosen = answerColour;
             return answer;
         });
     }
-    ~ColourHook() { userSetColorDialogHook(nullptr); }
+    ~ColourHook() { afxSetColorDialogHook(nullptr); }
     int answer = IDOK;
     COLORREF answerColour = 0;
     std::vector<ColorDialogRequest> requests;
@@ -75,13 +76,13 @@ class FileHook {
 public:
     FileHook()
     {
-        userSetFileDialogHook([this](const FileDialogRequest& r, std::string* path) {
+        afxSetFileDialogHook([this](const FileDialogRequest& r, std::string* path) {
             requests.push_back(r);
             *path = answerPath;
             return answer;
         });
     }
-    ~FileHook() { userSetFileDialogHook(nullptr); }
+    ~FileHook() { afxSetFileDialogHook(nullptr); }
     int answer = IDOK;
     std::string answerPath;
     std::vector<FileDialogRequest> requests;

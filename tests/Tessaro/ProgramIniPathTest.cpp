@@ -7,7 +7,7 @@
 #include "TessaroApp.h"
 #include "kernel/WinKernel.h"
 #include "support/TempDir.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace {
 

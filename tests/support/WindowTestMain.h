@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "support/PrivateDisplay.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 template <typename Run>
 int runWindowTests(int argc, char** argv, Run run)

@@ -13,7 +13,7 @@
 #include "MediaClasses.h"
 #include "Pins.h"
 #include "com/ComObject.h"
-#include "kernel/WinUser.h"
+#include "user/User.h"
 
 namespace tessaro::dshow {
 namespace {

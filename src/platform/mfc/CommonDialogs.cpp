@@ -1,7 +1,7 @@
-// The wait cursor, and the owner of the common dialogs.
+// The owner of the common dialogs.
 #include "CommonDialogs.h"
 
-#include "NativeWindow.h"
+#include "user/ModalWindows.h"
 
 namespace tessaro::mfc {
 
@@ -12,7 +12,3 @@ HWND commonDialogOwner(const CWnd* parent) {
 }
 
 }  // namespace tessaro::mfc
-
-CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-
-CWaitCursor::~CWaitCursor() { SetCursor(m_previous); }

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "CommonDialogs.h"
-#include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "user/ModalWindows.h"
+#include "mfc/CommonDialogHooks.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int runNative(HWND owner, const ColorDialogRequest& request, COLORREF* chosen) {
 
 }  // namespace
 
-void userSetColorDialogHook(ColorDialogHook answer) { colorHook() = std::move(answer); }
+void afxSetColorDialogHook(ColorDialogHook answer) { colorHook() = std::move(answer); }
 
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_pParent(parent) {
     m_cc.lStructSize = sizeof(CHOOSECOLORA);

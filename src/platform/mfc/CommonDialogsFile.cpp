@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "CommonDialogs.h"
-#include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "user/ModalWindows.h"
+#include "mfc/CommonDialogHooks.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool confirmOverwrite(HWND owner, const std::string& path, const std::string& ti
 
 }  // namespace
 
-void userSetFileDialogHook(FileDialogHook answer) { fileHook() = std::move(answer); }
+void afxSetFileDialogHook(FileDialogHook answer) { fileHook() = std::move(answer); }
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent, DWORD, BOOL)

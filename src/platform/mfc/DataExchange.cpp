@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HandleMap.h"
+#include "WinApp.h"
 #include "mfc/Afx.h"
 
 namespace {
@@ -177,4 +178,11 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
     pDX->PrepareCtrl(id);
     if (control.m_hWnd == nullptr)
         control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_bFailed ? FALSE : TRUE;
 }

@@ -1,6 +1,7 @@
 // CDialog: dialogs from registered templates, run modally or modelessly, with the message
 // routing to the object and the default OK and Cancel handling.
 #include "HandleMap.h"
+#include "WinApp.h"
 #include "mfc/Afx.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)

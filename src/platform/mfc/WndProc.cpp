@@ -127,10 +127,3 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar*)
 {
     Default();
 }
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate)
-{
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return dx.m_bFailed ? FALSE : TRUE;
-}

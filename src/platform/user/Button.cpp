@@ -7,7 +7,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
-#include "DrawnButton.h"
+#include "PushLikeView.h"
 
 namespace user {
 

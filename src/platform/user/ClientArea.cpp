@@ -1,8 +1,6 @@
 // The dialog's client area: one copy of the invalid part of the surface per expose.
 #include "ClientArea.h"
 
-#include <unordered_map>
-
 #include <wx/dcclient.h>
 #include <wx/region.h>
 
@@ -12,22 +10,6 @@
 #include "Input.h"
 
 namespace user {
-
-namespace {
-std::unordered_map<const wxWindow*, HWND> g_natives;  // user-interface thread only
-}
-
-HWND handleOfNative(const wxWindow* native) {
-    for (const wxWindow* w = native; w; w = w->GetParent()) {
-        auto it = g_natives.find(w);
-        if (it != g_natives.end())
-            return it->second;
-    }
-    return nullptr;
-}
-
-void mapNative(wxWindow* native, HWND wnd) { g_natives[native] = wnd; }
-void unmapNative(wxWindow* native) { g_natives.erase(native); }
 
 ClientArea::ClientArea(wxWindow* parent, HWND dlg, const wxPoint& pos, const wxSize& size)
     : wxWindow(parent, wxID_ANY, pos, size, wxBORDER_NONE | wxWANTS_CHARS), m_dlg(dlg) {

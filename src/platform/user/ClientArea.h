@@ -19,9 +19,4 @@ private:
     HWND m_dlg;
 };
 
-// The toolkit window of a control or dialog handle, and back.
-HWND handleOfNative(const wxWindow* native);
-void mapNative(wxWindow* native, HWND wnd);
-void unmapNative(wxWindow* native);
-
 }  // namespace user

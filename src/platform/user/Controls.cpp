@@ -63,3 +63,8 @@ void controlKey(Window& w, UINT vk) {
 }
 
 }  // namespace user
+
+// Every class exists from the start: nothing to register.
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+    return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}

@@ -12,7 +12,7 @@
 #include "user/Resources.h"
 
 class wxFrame;
-class wxGUIEventLoop;
+class ModalLoop;
 
 namespace user {
 
@@ -22,6 +22,12 @@ public:
     ~DialogWindow() override;
 
     LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void destroy() override;
+    DialogWindow* asDialog() override { return this; }
+    DialogWindow* shownBy() override { return this; }
+    HWND owner() const override { return m_owner; }
+    void takeFocus() override;
     // The dialog manager's default handling (DefDlgProcA).
     LRESULT defaultMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void applyRect() override {}
@@ -59,13 +65,21 @@ public:
     bool m_destroying = false;  // its controls go with its native window
     bool m_ended = false;
     INT_PTR m_result = 0;
-    wxGUIEventLoop* m_loop = nullptr;  // the modal loop running for this dialog
+    ModalLoop* m_loop = nullptr;  // the modal loop running for this dialog
     HWND m_initialFocus = nullptr;
 
     HMENU m_systemMenu = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
 };
+
+// The dialogs that exist now, in creation order; a new dialog is adopted, a destroyed one
+// released to be freed later.
+void adoptDialog(std::unique_ptr<DialogWindow> dlg);
+std::unique_ptr<DialogWindow> releaseDialog(DialogWindow& dlg);
+const std::vector<std::unique_ptr<DialogWindow>>& openDialogs();
+// The template font of pointSize points, as the installed Japanese UI font.
+wxFont dialogFont(int pointSize);
 
 // Creates a dialog, its controls and sends WM_INITDIALOG; shown when the template says so
 // (or showAlways). NULL on failure.
@@ -77,9 +91,10 @@ void showDialog(DialogWindow& dlg);
 HWND topLevelOf(HWND wnd);
 // The active modal dialogs, innermost last.
 const std::vector<HWND>& modalDialogs();
+// An ended modal dialog's loop returns now when it is the innermost loop; otherwise its
+// turn comes when the loops inside it have returned.
+void endLoopIfEnded(HWND dlg);
 // WM_SETICON: sets the window manager's icon of the size, returns the previous icon.
 HICON setDialogIcon(DialogWindow& dlg, WPARAM which, HICON icon);
-// Destroys a window and its children as the platform does (WM_DESTROY to the parent first).
-void destroyWindow(Window& w);
 
 }  // namespace user

@@ -4,7 +4,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "Input.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace user {
 
@@ -93,7 +93,7 @@ void userPressKey(HWND wnd, UINT vk) {
     Window* w = findWindow(wnd);
     if (!w)
         return;
-    DialogWindow* d = w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w) : w->dialog();
+    DialogWindow* d = w->shownBy();
     if (!d || dialogKey(*d, wnd, vk, false, false))
         return;
     if (w != d)

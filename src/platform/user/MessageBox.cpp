@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "user/ModalWindows.h"
 #include "NativeWindow.h"
 #include "user/User.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace {
 MessageBoxHook g_hook;  // user-interface thread only

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 
 namespace user {
 

@@ -2,7 +2,7 @@
 #include <wx/frame.h>
 
 #include "Dialog.h"
-#include "NativeWindow.h"
+#include "user/ModalWindows.h"
 #include "Window.h"
 #include "user/User.h"
 

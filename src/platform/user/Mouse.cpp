@@ -2,7 +2,7 @@
 // order (template order), statics without SS_NOTIFY and group boxes transparent.
 #include "Dialog.h"
 #include "Input.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace user {
 
@@ -31,7 +31,7 @@ void userMouse(HWND wnd, UINT msg, int x, int y) {
     Window* w = findWindow(wnd);
     if (!w)
         return;
-    if (w->kind() != Kind::Dialog && w->dialog()) {
+    if (!w->asDialog() && w->dialog()) {
         x += w->m_rect.left;
         y += w->m_rect.top;
         w = w->dialog();

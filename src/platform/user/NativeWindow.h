@@ -1,31 +1,14 @@
-// Internal to the window layer's implementation (user/ and mfc/ sources only): the toolkit
-// window behind a handle, for the native common dialogs and the property frame.
+// The map between toolkit windows and handles, both directions. User-interface thread.
 #pragma once
 
 #include "kernel/WinTypes.h"
+#include "user/ModalWindows.h"  // userNativeWindow, the handle-to-native direction
 
-class wxWindow;
+namespace user {
 
-// The toolkit window of wnd (a dialog's top-level window, a native control), NULL for a
-// handle that is stale, unknown or has no toolkit window of its own.
-wxWindow* userNativeWindow(HWND wnd);
-// The owner a dialog opened with no parent uses: the active modal dialog, else the
-// application's main window, else NULL.
-HWND userDefaultOwner();
+// The handle of native or of the nearest window above it that has one.
+HWND handleOfNative(const wxWindow* native);
+void mapNative(wxWindow* native, HWND wnd);
+void unmapNative(wxWindow* native);
 
-// Kept across a modal window (a dialog box, a message box, the property frame, a common
-// dialog): the control that had the keyboard when the modal window opened has it again once
-// the modal window has gone, and its top-level window (else the owner's) is active again, as
-// the platform's dialog manager gives the focus back when its dialog is reactivated.
-// User-interface thread.
-class ModalFocus {
-public:
-    explicit ModalFocus(HWND owner);  // made before the modal window of owner opens
-    ~ModalFocus();  // gone after it has closed
-    ModalFocus(const ModalFocus&) = delete;
-    ModalFocus& operator=(const ModalFocus&) = delete;
-
-private:
-    HWND m_focus;
-    HWND m_topLevel;
-};
+}  // namespace user

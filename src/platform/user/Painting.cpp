@@ -8,9 +8,10 @@
 
 #include "ClientArea.h"
 #include "Dialog.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace user {
 
@@ -43,7 +44,7 @@ HDC getWindowDc(HWND wnd) {
     Window* w = findWindow(wnd);
     if (!w)
         return nullptr;
-    DialogWindow* d = w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w) : w->dialog();
+    DialogWindow* d = w->shownBy();
     if (!d || !d->m_surfaceDc)
         return nullptr;
     RECT area = d == w ? RECT{0, 0, d->m_surfaceWidth, d->m_surfaceHeight} : w->m_rect;
@@ -165,7 +166,7 @@ BOOL ValidateRect(HWND wnd, const RECT* rect) {
     Window* w = findWindow(wnd);
     if (!w)
         return FALSE;
-    DialogWindow* d = w->kind() == Kind::Dialog ? static_cast<DialogWindow*>(w) : w->dialog();
+    DialogWindow* d = w->shownBy();
     if (!d)
         return FALSE;
     if (d != w) {

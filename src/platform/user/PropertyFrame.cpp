@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "user/ModalWindows.h"
 #include "NativeWindow.h"
 #include "PropertyFrame.h"
 #include "com/CaptureErrors.h"
 #include "kernel/WinKernel.h"
+#include "user/Toolkit.h"
 #include "user/User.h"
 
 namespace tessaro::user {

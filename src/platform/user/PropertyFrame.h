@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com/ComObject.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 class wxButton;
 class wxNotebook;

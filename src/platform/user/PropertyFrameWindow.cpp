@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "PropertyFrame.h"
+#include "user/Toolkit.h"
 #include "user/User.h"
 
 namespace tessaro::user {

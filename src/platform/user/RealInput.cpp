@@ -5,7 +5,8 @@
 
 #include "NativeWindow.h"
 #include "user/User.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace {
 

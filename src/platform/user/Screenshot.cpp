@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "NativeWindow.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace {
 

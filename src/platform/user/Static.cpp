@@ -7,7 +7,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
-#include "DrawnButton.h"
+#include "SunkenEdge.h"
 #include "ResourceImages.h"
 #include "gdi/SoftwareDc.h"
 

@@ -12,7 +12,8 @@
 #include "ClientArea.h"
 #include "Dialog.h"
 #include "Input.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

@@ -9,9 +9,10 @@
 
 #include "Controls.h"
 #include "Dialog.h"
-#include "DrawnButton.h"
-#include "Registry.h"
-#include "user/UserDriver.h"
+#include "UpDownView.h"
+#include "HandleTable.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 namespace user {
 

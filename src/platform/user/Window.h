@@ -1,5 +1,5 @@
 // The window objects behind handles. Only the user-interface thread creates, reads or
-// destroys them; other threads reach a window through the registry (Registry.h) only.
+// destroys them; other threads reach a window through the handle table (HandleTable.h) only.
 #pragma once
 
 #include <memory>
@@ -33,6 +33,19 @@ public:
 
     // The class's window procedure: what SendMessageA does with a message for this window.
     virtual LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The default window procedure (DefWindowProcA) for this kind of window.
+    virtual LRESULT defWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Destroys the window and its children as the platform does (WM_DESTROY to the parent
+    // first); the object is freed once no handler runs.
+    virtual void destroy();
+    // This window as a dialog; NULL for a control.
+    virtual DialogWindow* asDialog() { return nullptr; }
+    // The dialog whose surface shows this window: the dialog itself, or a control's parent.
+    virtual DialogWindow* shownBy() { return m_dialog; }
+    // A top-level window's owner; NULL for a control.
+    virtual HWND owner() const { return nullptr; }
+    // Gives this window the keyboard focus.
+    virtual void takeFocus();
     // Moves the native widget to m_rect (after a change of the rectangle).
     virtual void applyRect();
     // The text a control shows changed programmatically (WM_SETTEXT).
@@ -74,6 +87,9 @@ T* findAs(HWND wnd, Kind kind) {
     Window* w = findWindow(wnd);
     return w && w->kind() == kind ? static_cast<T*>(w) : nullptr;
 }
+
+// Queues w, destroyed, to be freed once no handler runs.
+void deferFree(std::unique_ptr<Window> w);
 
 // Sends WM_COMMAND (id, code) with the control's handle to the control's parent.
 void notifyParent(Window& control, UINT code);

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 
 #include "TestSupport.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace {
 

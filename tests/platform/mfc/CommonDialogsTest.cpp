@@ -8,7 +8,8 @@
 
 #include "mfc/Afx.h"
 #include "support/TempDir.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "mfc/CommonDialogHooks.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class CommonDialogs : public ::testing::Test {
 protected:
     void SetUp() override { m_start = currentDirectory(); }
     void TearDown() override {
-        userSetFileDialogHook(nullptr);
-        userSetColorDialogHook(nullptr);
+        afxSetFileDialogHook(nullptr);
+        afxSetColorDialogHook(nullptr);
         userHookNextMessageBox(nullptr);
         SetCurrentDirectoryA(m_start.c_str());
     }
@@ -33,7 +34,7 @@ protected:
     // The program's save dialog for an image, answered with the files in answers in turn
     // (an empty one cancels); the requests the dialog made are kept.
     INT_PTR save(CFileDialog& dialog, std::vector<std::string> answers) {
-        userSetFileDialogHook([this, answers](const FileDialogRequest& request, std::string* path) {
+        afxSetFileDialogHook([this, answers](const FileDialogRequest& request, std::string* path) {
             const size_t next = m_requests.size() - m_asked;
             m_requests.push_back(request);
             if (next >= answers.size() || answers[next].empty())
@@ -166,7 +167,7 @@ TEST_F(CommonDialogs, ColorDialogPreselectsOnlyAColourOtherThanBlack) {
     for (const Case& c : cases) {
         CColorDialog dialog(c.initial);
         EXPECT_EQ(dialog.m_cc.Flags, c.flags) << std::hex << c.initial;
-        userSetColorDialogHook([&](const ColorDialogRequest& request, COLORREF*) {
+        afxSetColorDialogHook([&](const ColorDialogRequest& request, COLORREF*) {
             EXPECT_EQ(request.initial, c.initial);
             EXPECT_EQ(request.flags, c.flags);
             return IDCANCEL;
@@ -178,7 +179,7 @@ TEST_F(CommonDialogs, ColorDialogPreselectsOnlyAColourOtherThanBlack) {
 
 TEST_F(CommonDialogs, ColorDialogGivesTheChosenColour) {
     CColorDialog dialog(RGB(10, 20, 30));
-    userSetColorDialogHook([](const ColorDialogRequest&, COLORREF* chosen) {
+    afxSetColorDialogHook([](const ColorDialogRequest&, COLORREF* chosen) {
         *chosen = RGB(0x12, 0x34, 0x56);
         return IDOK;
     });
@@ -189,7 +190,7 @@ TEST_F(CommonDialogs, ColorDialogGivesTheChosenColour) {
 
 TEST_F(CommonDialogs, CustomColoursAreSharedForTheProcess) {
     std::vector<COLORREF> seen;
-    userSetColorDialogHook([&](const ColorDialogRequest& request, COLORREF*) {
+    afxSetColorDialogHook([&](const ColorDialogRequest& request, COLORREF*) {
         seen.assign(request.customColors, request.customColors + 16);
         request.customColors[3] = RGB(1, 2, 3);
         return IDCANCEL;

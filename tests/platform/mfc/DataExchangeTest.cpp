@@ -4,7 +4,7 @@
 #include <array>
 
 #include "TestSupport.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace {
 

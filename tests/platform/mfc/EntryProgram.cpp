@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "mfc/Afx.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace {
 

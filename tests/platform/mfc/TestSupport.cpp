@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
 
 namespace {
 

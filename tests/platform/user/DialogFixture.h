@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "user/Resources.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 #include "user/User.h"
-#include "user/UserDriver.h"
 
 struct Message {
     HWND wnd;

@@ -16,6 +16,7 @@
 
 #include "gdi/SoftwareDc.h"
 
+#include "user/ModalWindows.h"
 #include "NativeWindow.h"
 
 using Commands = std::vector<std::pair<int, int>>;

@@ -1,6 +1,7 @@
 // Dialog units, template geometry and the real size of the native controls.
 #include "DialogFixture.h"
 #include "NativeProbe.h"
+#include "kernel/WinKernel.h"
 
 namespace {
 

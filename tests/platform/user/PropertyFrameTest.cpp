@@ -21,7 +21,8 @@
 #include "platform/com/ComScope.h"
 #include "user/Resources.h"
 #include "user/User.h"
-#include "user/UserDriver.h"
+#include "user/TestSeams.h"
+#include "user/Toolkit.h"
 
 using tessaro::com::ComObject;
 using tessaro::com::ComPtr;

@@ -52,6 +52,9 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount();
+// number * numerator / denominator through a 64-bit product, rounded half away from zero;
+// -1 for a zero denominator or a result beyond 32 bits.
+int MulDiv(int number, int numerator, int denominator);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 

@@ -5,11 +5,25 @@
 // Threads: every call here is for the user-interface thread (the thread that called
 // userInitialize), except InvalidateRect, PostMessageA and IsWindow, which any thread may call.
 // A stale or unknown HWND is refused (0 / FALSE / NULL) without touching memory.
+//
+// Where it lives (src/platform/user):
+//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); tests' seams: user/TestSeams.h
+//   message loop                 Messages.cpp (send, post), ModalLoop.cpp, DialogBox.cpp (modal)
+//   default procedures           DefWindowProc.cpp, DefDlgProc.cpp
+//   handles                      HandleTable.cpp; native widgets <-> handles: NativeWindow.cpp
+//   windows                      Window.cpp, WindowState.cpp (show, enable), WindowPositions.cpp,
+//                                Focus.cpp, WindowText.cpp, DestroyWindow.cpp
+//   templates and dialogs        CreateDialog.cpp, DialogWindow.cpp, DialogUnits.cpp,
+//                                ResourceStore.cpp (registered templates, strings, images)
+//   data exchange with dialogs   DialogItems.cpp (GetDlgItemInt, CheckDlgButton, ...)
+//   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp
+//   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp, ...)
+//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp, RealInput.cpp
+//   modal windows of their own   MessageBox.cpp, PropertyFrame*.cpp, ModalFocus.cpp
 #pragma once
 
 #include "gdi/WinGdi.h"
 #include "kernel/WinTypes.h"
-#include "kernel/WinUser.h"
 
 // ---- Helpers ------------------------------------------------------------------------------
 
@@ -23,8 +37,6 @@
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
-
-int MulDiv(int number, int numerator, int denominator);
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -380,6 +392,10 @@ BOOL MapDialogRect(HWND dlg, LPRECT rect);
 HWND SetFocus(HWND wnd);
 HWND GetFocus();
 
+// Adds rect (the whole client area when NULL) to the window's pending update; the paint
+// follows later on the user-interface thread. Any thread. A NULL window does nothing and
+// gives FALSE.
+BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);
 // Validates rect (or all) of the window's pending update; UpdateWindow paints it now.
 BOOL ValidateRect(HWND wnd, const RECT* rect);
 BOOL UpdateWindow(HWND wnd);

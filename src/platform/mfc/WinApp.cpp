@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include <wx/evtloop.h>
-
 #include "HandleMap.h"
+#include "WinApp.h"
 #include "mfc/Afx.h"
-#include "user/UserDriver.h"
+#include "user/ModalLoop.h"
+#include "user/Toolkit.h"
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
@@ -18,7 +18,7 @@ namespace {
 CWinApp* g_app = nullptr;
 bool g_appNameGiven = false;
 std::string g_titleFromResources;
-wxGUIEventLoop* g_runLoop = nullptr;  // the loop of CWinApp::Run while it runs
+ModalLoop* g_runLoop = nullptr;  // the loop of CWinApp::Run while it runs
 
 // Any non-NULL token will do: resources are found by identifier alone.
 char g_instanceToken;
@@ -77,10 +77,10 @@ int CWinApp::ExitInstance()
 int CWinApp::Run()
 {
     if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd)) {
-        wxGUIEventLoop loop;
-        wxGUIEventLoop* outer = g_runLoop;
+        ModalLoop loop;
+        ModalLoop* outer = g_runLoop;
         g_runLoop = &loop;
-        loop.Run();
+        loop.run();
         g_runLoop = outer;
     }
     return ExitInstance();
@@ -130,6 +130,9 @@ void AfxEnableControlContainer()
 
 int AfxWinMain(int argc, char** argv)
 {
+    // The window layer's messages carry the application's name.
+    if (AfxGetApp() != nullptr)
+        userSetApplicationName(mfc::appName());
     // The window layer has said why.
     if (!userInitialize(argc, argv))
         return 1;
@@ -173,7 +176,7 @@ void mainWindowGone(HWND wnd)
 {
     CWnd* main = AfxGetMainWnd();
     if (g_runLoop != nullptr && main != nullptr && main->m_hWnd == wnd)
-        g_runLoop->ScheduleExit(0);
+        g_runLoop->end();
 }
 
 }  // namespace mfc

@@ -12,14 +12,15 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
-#include "App.h"
+#include "ToolkitSetup.h"
 #include "Painting.h"
-#include "Registry.h"
+#include "HandleTable.h"
 #include "Window.h"
 #include "gdi/SoftwareDc.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ const char* programName(int argc, char** argv) {
     return slash ? slash + 1 : argv[0];
 }
 
+// The program's name as it gave it (userSetApplicationName); user-interface thread.
+std::string g_appName;
+
 std::thread::id g_uiThread;
 bool g_started = false;
 
@@ -89,6 +93,14 @@ ToolkitAssertHook userSetToolkitAssertHook(ToolkitAssertHook hook) {
     return hook;
 }
 
+void userSetApplicationName(const char* name) { g_appName = name ? name : ""; }
+
+namespace user {
+
+const char* applicationName() { return g_appName.empty() ? "program" : g_appName.c_str(); }
+
+}  // namespace user
+
 BOOL userIsUiThread() { return g_started && std::this_thread::get_id() == g_uiThread ? TRUE : FALSE; }
 
 BOOL userInitialize(int argc, char** argv) {
@@ -108,8 +120,12 @@ BOOL userInitialize(int argc, char** argv) {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!bus || !*bus)
         setenv("NO_AT_BRIDGE", "1", 0);
-    static char name[] = "tessaro";
-    static char* fallback[] = {name, nullptr};
+    if (g_appName.empty())
+        g_appName = programName(argc, argv);
+    // The toolkit takes its application name from the first argument.
+    static std::string name;
+    name = g_appName;
+    static char* fallback[] = {name.data(), nullptr};
     int wxArgc = argc > 0 && argv ? argc : 1;
     char** wxArgv = argc > 0 && argv ? argv : fallback;
     wxApp::SetInstance(new UserApp);

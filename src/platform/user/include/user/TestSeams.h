@@ -1,6 +1,5 @@
-// The window manager's own entry points: start and end of the user-interface thread's
-// toolkit, running work on that thread, and the seams through which tests drive the real
-// windows along the same paths that real input takes.
+// The seams through which tests drive the real windows along the same paths that real input
+// takes, and see what the operator would see.
 #pragma once
 
 #include <cstdint>
@@ -10,28 +9,6 @@
 
 #include "kernel/WinTypes.h"
 
-// Starts the toolkit on the calling thread, which becomes the user-interface thread. FALSE
-// when there is no display (the reason is then on standard error). Call once per process.
-BOOL userInitialize(int argc, char** argv);
-// Where a failed assertion of the toolkit goes: to hook (with the place in the toolkit's source
-// and what failed) when one is set, else one line on standard error; either way the program
-// goes on. userInitialize installs this in the toolkit; NULL removes the hook. Returns the
-// hook it replaces. Any thread.
-using ToolkitAssertHook = std::function<void(const char* where, const char* what)>;
-ToolkitAssertHook userSetToolkitAssertHook(ToolkitAssertHook hook);
-// Destroys every window left and ends the toolkit.
-void userTerminate();
-// TRUE on the user-interface thread.
-BOOL userIsUiThread();
-
-// Runs task on the user-interface thread from its event loop (a modal loop included), after
-// the events already queued. Any thread.
-void userPost(std::function<void()> task);
-// Handles every pending event, repaint and posted task now; returns when none is left.
-// User-interface thread.
-void userProcessPending();
-
-// Test seams: the same code that real input runs.
 // A key pressed while wnd has the focus (VK_RETURN, VK_ESCAPE, VK_UP, VK_DOWN, VK_TAB, ...).
 void userPressKey(HWND wnd, UINT vk);
 // A mouse event at client point (x, y) of wnd: WM_MOUSEMOVE, WM_LBUTTONDOWN,
@@ -90,35 +67,7 @@ void userHookNextMessageBox(MessageBoxHook answer);
 using ModalDialogHook = std::function<void(HWND dlg)>;
 void userSetModalDialogHook(ModalDialogHook hook);
 
-// ---- Stand-ins for the native common dialogs and the property frame ----------------------
-
-// What a native file dialog would have been given.
-struct FileDialogRequest {
-    BOOL open;                     // TRUE: an open dialog; FALSE: a save dialog
-    std::string title;
-    std::string filter;            // the toolkit's form: "name|pattern|name|pattern"
-    std::string initialFolder;
-    std::string initialName;
-    std::string defaultExtension;  // without the dot; empty for none
-    DWORD flags;                   // OFN_*
-};
-// Stands in for every native file dialog until removed (NULL): answer returns IDOK with *path
-// set to the chosen file, or IDCANCEL. The dialog's own steps then run as after the native
-// dialog (default extension, overwrite question, current directory); after "No" to the
-// overwrite question answer is asked again. Implemented by the dialog class library.
-using FileDialogHook = std::function<int(const FileDialogRequest& request, std::string* path)>;
-void userSetFileDialogHook(FileDialogHook answer);
-
-// What a native colour dialog would have been given.
-struct ColorDialogRequest {
-    COLORREF initial;        // 0x00BBGGRR; preselected only with CC_RGBINIT
-    DWORD flags;             // CC_*
-    COLORREF* customColors;  // the sixteen custom colours; answer may change them
-};
-// Stands in for every native colour dialog until removed (NULL): answer returns IDOK with
-// *chosen set, or IDCANCEL. Implemented by the dialog class library.
-using ColorDialogHook = std::function<int(const ColorDialogRequest& request, COLORREF* chosen)>;
-void userSetColorDialogHook(ColorDialogHook answer);
+// ---- The property frame ---------------------------------------------------------------
 
 // One control of a property page as the frame shows it.
 struct PropertyFrameControl {

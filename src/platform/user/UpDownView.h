@@ -1,5 +1,5 @@
-// Controls that GTK cannot draw at their template size, drawn by us with the toolkit's
-// renderer: push-like check boxes and radios, and the up-down control's two arrows.
+// The up-down control's two arrows, drawn with the toolkit's renderer (GTK has no such
+// control at the template's size).
 #pragma once
 
 #include <chrono>
@@ -8,28 +8,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
-#include "kernel/WinTypes.h"
-
 namespace user {
-
-// A button face with a centred caption; looks pressed while pressed() says so.
-class PushLikeView : public wxWindow {
-public:
-    PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge, std::function<bool()> pressed,
-                 std::function<void()> click);
-    void setCaption(const wxString& caption);
-
-private:
-    void onPaint(wxPaintEvent&);
-    void onMouse(wxMouseEvent&);
-    void onKey(wxKeyEvent&);
-
-    wxString m_caption;
-    bool m_clientEdge;
-    bool m_tracking = false;  // the mouse button went down on us and is still down
-    std::function<bool()> m_pressed;
-    std::function<void()> m_click;
-};
 
 // Two arrow halves; step(+1) for the upper (or right) half, step(-1) for the other.
 // Held down, an arrow repeats, with larger steps the longer it is held.
@@ -58,9 +37,5 @@ private:
     wxTimer m_repeat;
     std::function<void(int)> m_step;
 };
-
-
-// Draws a sunken edge of the given width (1: static edge, 2: client edge) inside rect.
-void drawSunkenEdge(HDC dc, RECT rect, int width);
 
 }  // namespace user

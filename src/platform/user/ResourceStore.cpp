@@ -12,7 +12,7 @@
 #include "Window.h"
 #include "ResourceImages.h"
 #include "gdi/SoftwareDc.h"
-#include "user/UserDriver.h"
+#include "user/Toolkit.h"
 
 namespace user {
 
