@@ -138,7 +138,7 @@ void BM_DeliverFrame1080p(benchmark::State& state)
     useDefaultSettings1080p(ADJUST_MODE_DFS);
     auto source = std::make_shared<RenderedSource>();
     IClassFactory* devices = nullptr;
-    tessaro::dshow::createDeviceEnumeratorFactory([source] { return tessaro::dshow::CaptureSources{source}; },
+    dshow::createDeviceEnumeratorFactory([source] { return dshow::CaptureSources{source}; },
                                                   &devices);
     DWORD cookie = 0;
     CoRegisterClassObject(CLSID_SystemDeviceEnum, devices, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);

@@ -90,7 +90,7 @@ public:
     ISampleGrabber* m_pGrabber = nullptr;
     ICaptureGraphBuilder2* m_pBuilder = nullptr;
     IAMStreamConfig* m_pStreamConfig = nullptr;
-    tessaro::com::ComPtr<ICaptureGraphBuilder2> m_pFormatBuilder;
+    com::ComPtr<ICaptureGraphBuilder2> m_pFormatBuilder;
     CSampleGrabberCB* m_pCallback;
 
 private:

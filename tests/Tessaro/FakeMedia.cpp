@@ -24,7 +24,7 @@ struct Tracked {
     ~Tracked() { World::Current().live--; }
 };
 
-class PropertyBag : public tessaro::com::ComObject<IPropertyBag>, Tracked {
+class PropertyBag : public com::ComObject<IPropertyBag>, Tracked {
 public:
     explicit PropertyBag(const Device& d) : m_device(d) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -48,7 +48,7 @@ private:
     Device m_device;
 };
 
-class Moniker : public tessaro::com::ComObject<IMoniker>, Tracked {
+class Moniker : public com::ComObject<IMoniker>, Tracked {
 public:
     Moniker(const Device& d, int index) : m_device(d), m_index(index) {}
     ~Moniker() override { World::Current().log.push_back("release " + std::to_string(m_index)); }
@@ -88,7 +88,7 @@ private:
 
 // Hands out count items one at a time; make(i) gives item i with a reference for the caller.
 template <class IEnum, class IItem>
-class Enumerator : public tessaro::com::ComObject<IEnum>, Tracked {
+class Enumerator : public com::ComObject<IEnum>, Tracked {
 public:
     Enumerator(const IID& iid, size_t count, std::function<IItem*(size_t)> make)
         : m_iid(iid), m_count(count), m_make(std::move(make))
@@ -128,7 +128,7 @@ private:
     size_t m_next = 0;
 };
 
-class DevEnum : public tessaro::com::ComObject<ICreateDevEnum>, Tracked {
+class DevEnum : public com::ComObject<ICreateDevEnum>, Tracked {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -156,7 +156,7 @@ public:
     }
 };
 
-class Builder : public tessaro::com::ComObject<ICaptureGraphBuilder2>, Tracked {
+class Builder : public com::ComObject<ICaptureGraphBuilder2>, Tracked {
 public:
     ~Builder() override { ReleaseAndClear(m_graph); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override

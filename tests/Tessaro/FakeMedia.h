@@ -88,7 +88,7 @@ private:
 };
 
 // A class factory; create() answers CreateInstance.
-class Factory : public tessaro::com::ComObject<IClassFactory> {
+class Factory : public com::ComObject<IClassFactory> {
 public:
     explicit Factory(std::function<HRESULT(REFIID, void**)> create) : m_create(std::move(create)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -123,7 +123,7 @@ struct Classes {
 class Pin;
 
 // A filter with pins; the grabber role adds ISampleGrabber.
-class Filter : public tessaro::com::ComObject<IBaseFilter, ISampleGrabber> {
+class Filter : public com::ComObject<IBaseFilter, ISampleGrabber> {
 public:
     enum class Role { Capture, Middle, Grabber };
     explicit Filter(Role role);
@@ -163,7 +163,7 @@ private:
     Pin* m_output = nullptr;
 };
 
-class Pin : public tessaro::com::ComObject<IPin> {
+class Pin : public com::ComObject<IPin> {
 public:
     Pin(Filter* owner, PIN_DIRECTION dir) : m_owner(owner), m_dir(dir) { World::Current().live++; }
     ~Pin() override;
@@ -196,7 +196,7 @@ private:
     IPin* m_peer = nullptr;  // one reference while connected
 };
 
-class Graph : public tessaro::com::ComObject<IGraphBuilder, IMediaControl> {
+class Graph : public com::ComObject<IGraphBuilder, IMediaControl> {
 public:
     Graph();
     ~Graph() override;
@@ -232,7 +232,7 @@ private:
     int m_addCalls = 0;
 };
 
-class StreamConfig : public tessaro::com::ComObject<IAMStreamConfig> {
+class StreamConfig : public com::ComObject<IAMStreamConfig> {
 public:
     StreamConfig();
     ~StreamConfig() override;

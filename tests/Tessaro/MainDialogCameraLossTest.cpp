@@ -160,8 +160,8 @@ protected:
         auto camera = V4L2Camera::open("/dev/video0", m_device);
         ASSERT_NE(camera, nullptr);
         IClassFactory* factory = nullptr;
-        ASSERT_EQ(tessaro::dshow::createDeviceEnumeratorFactory(
-                      [camera] { return tessaro::dshow::CaptureSources{camera}; }, &factory),
+        ASSERT_EQ(dshow::createDeviceEnumeratorFactory(
+                      [camera] { return dshow::CaptureSources{camera}; }, &factory),
                   S_OK);
         ASSERT_EQ(CoRegisterClassObject(CLSID_SystemDeviceEnum, factory, CLSCTX_ALL, REGCLS_MULTIPLEUSE, &m_cookie),
                   S_OK);

@@ -35,6 +35,6 @@ void CoUninitialize() {
         --t_apartment.count;
 }
 
-namespace tessaro::com {
+namespace com {
 bool threadHasCom() { return t_apartment.count > 0; }
-}  // namespace tessaro::com
+}  // namespace com

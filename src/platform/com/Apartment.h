@@ -2,7 +2,7 @@
 
 #include "com/Com.h"
 
-namespace tessaro::com {
+namespace com {
 // Whether the calling thread has initialised COM and not yet uninitialised it.
 bool threadHasCom();
-}  // namespace tessaro::com
+}  // namespace com

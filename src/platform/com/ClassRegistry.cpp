@@ -21,7 +21,7 @@ struct Registration {
 
 struct BuiltIn {
     CLSID clsid;
-    tessaro::com::ClassCreator create;
+    com::ClassCreator create;
 };
 
 class Registry {
@@ -66,7 +66,7 @@ public:
         return nullptr;
     }
 
-    tessaro::com::ClassCreator findBuiltIn(REFCLSID clsid) {
+    com::ClassCreator findBuiltIn(REFCLSID clsid) {
         std::lock_guard lock(m_lock);
         for (const BuiltIn& b : m_builtIns)
             if (b.clsid == clsid)
@@ -74,7 +74,7 @@ public:
         return nullptr;
     }
 
-    void addBuiltIn(REFCLSID clsid, tessaro::com::ClassCreator create) {
+    void addBuiltIn(REFCLSID clsid, com::ClassCreator create) {
         std::lock_guard lock(m_lock);
         for (BuiltIn& b : m_builtIns) {
             if (b.clsid == clsid) {
@@ -93,9 +93,9 @@ private:
 };
 
 // The class object of a platform class, handed out by CoGetClassObject.
-class BuiltInFactory final : public tessaro::com::ComObject<IClassFactory> {
+class BuiltInFactory final : public com::ComObject<IClassFactory> {
 public:
-    explicit BuiltInFactory(tessaro::com::ClassCreator create) : m_create(create) {}
+    explicit BuiltInFactory(com::ClassCreator create) : m_create(create) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         return queryOnly<IClassFactory>(riid, ppv, IID_IClassFactory);
@@ -111,7 +111,7 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    tessaro::com::ClassCreator m_create;
+    com::ClassCreator m_create;
 };
 
 }  // namespace
@@ -123,14 +123,14 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
     *ppv = nullptr;
     if (pvReserved)
         return E_INVALIDARG;
-    if (!tessaro::com::threadHasCom())
+    if (!com::threadHasCom())
         return CO_E_NOTINITIALIZED;
     if (IUnknown* classObject = Registry::instance().findRegistered(rclsid, dwClsContext)) {
         HRESULT hr = classObject->QueryInterface(riid, ppv);
         classObject->Release();
         return hr;
     }
-    tessaro::com::ClassCreator create = nullptr;
+    com::ClassCreator create = nullptr;
     if (dwClsContext & CLSCTX_INPROC_SERVER)
         create = Registry::instance().findBuiltIn(rclsid);
     if (!create)
@@ -141,12 +141,12 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
     return hr;
 }
 
-bool tessaro::com::addBuiltInClass(REFCLSID clsid, ClassCreator create) {
+bool com::addBuiltInClass(REFCLSID clsid, ClassCreator create) {
     Registry::instance().addBuiltIn(clsid, create);
     return true;
 }
 
-HRESULT tessaro::com::createBuiltIn(REFCLSID clsid, REFIID riid, void** ppv) {
+HRESULT com::createBuiltIn(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
@@ -177,7 +177,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
-    if (!tessaro::com::threadHasCom())
+    if (!com::threadHasCom())
         return CO_E_NOTINITIALIZED;
     if (IUnknown* classObject = Registry::instance().findRegistered(rclsid, dwClsContext)) {
         IClassFactory* factory = nullptr;
@@ -189,7 +189,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
         factory->Release();
         return hr;
     }
-    tessaro::com::ClassCreator create = nullptr;
+    com::ClassCreator create = nullptr;
     if (dwClsContext & CLSCTX_INPROC_SERVER)
         create = Registry::instance().findBuiltIn(rclsid);
     if (!create)

@@ -2,7 +2,7 @@
 
 #include "com/ComObject.h"
 
-namespace tessaro::com {
+namespace com {
 namespace {
 std::atomic<LONG> g_live{0};
 }
@@ -13,4 +13,4 @@ namespace detail {
 void objectCreated() { g_live.fetch_add(1, std::memory_order_relaxed); }
 void objectDestroyed() { g_live.fetch_sub(1, std::memory_order_acq_rel); }
 }  // namespace detail
-}  // namespace tessaro::com
+}  // namespace com

@@ -11,7 +11,7 @@
 #include "com/CaptureErrors.h"
 #include "dshow/CaptureDevices.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 const IID IID_ISourceAccess = {0x3E1B6A52, 0x6C0D, 0x4B8E, {0x9A, 0x17, 0x4F, 0x21, 0xC3, 0x55, 0x08, 0xD4}};
 
@@ -323,4 +323,4 @@ HRESULT createCaptureFilter(std::shared_ptr<CaptureSource> source, IBaseFilter**
     return S_OK;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -7,7 +7,7 @@
 #include "dshow/CaptureSource.h"
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 struct ISourceAccess : IUnknown {
     // The device behind the filter; valid while the caller holds the filter.
@@ -21,4 +21,4 @@ extern const IID IID_ISourceAccess;
 // Fills pages with one page class (task memory); E_POINTER for NULL.
 HRESULT fillPages(CAUUID* pages, const CLSID& page);
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

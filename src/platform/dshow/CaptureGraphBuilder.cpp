@@ -5,7 +5,7 @@
 #include "Pins.h"
 #include "com/ComObject.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 using com::ComPtr;
@@ -259,4 +259,4 @@ HRESULT createCaptureGraphBuilder(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

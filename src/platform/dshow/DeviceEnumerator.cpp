@@ -10,7 +10,7 @@
 #include "dshow/CaptureDevices.h"
 #include "kernel/WinKernel.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 std::u16string toUtf16(const std::string& text) {
@@ -186,4 +186,4 @@ HRESULT createSystemDeviceEnum(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

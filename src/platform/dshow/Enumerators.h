@@ -6,7 +6,7 @@
 
 #include "com/ComObject.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 template <class IEnum, class Item>
 class SnapshotEnum final : public com::ComObject<IEnum> {
@@ -62,4 +62,4 @@ private:
     size_t m_position;
 };
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

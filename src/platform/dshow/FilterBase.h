@@ -11,7 +11,7 @@
 #include "Pins.h"
 #include "com/ComObject.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 template <class... Extra>
 class BaseFilter : public com::ComObject<IBaseFilter, Extra...> {
@@ -147,4 +147,4 @@ private:
     std::u16string m_name;            // guarded by m_stateLock
 };
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -15,7 +15,7 @@
 #include "com/ComObject.h"
 #include "user/User.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 template <class F>
@@ -374,4 +374,4 @@ HRESULT createFilterGraph(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

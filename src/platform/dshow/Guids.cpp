@@ -64,4 +64,4 @@ const CLSID CLSID_ImageQualityPropertyPage = {0xCA030190, 0xA939, 0x4184, {0xBB,
 
 // Whoever names a class of this library links this file, so its classes are registered
 // during static initialisation.
-static const bool g_mediaClassesRegistered = tessaro::dshow::registerMediaClasses();
+static const bool g_mediaClassesRegistered = dshow::registerMediaClasses();

@@ -2,7 +2,7 @@
 
 #include "com/ClassRegistry.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 bool registerMediaClasses() {
     using com::addBuiltInClass;
@@ -17,4 +17,4 @@ bool registerMediaClasses() {
     return true;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -3,7 +3,7 @@
 
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 HRESULT createSystemDeviceEnum(REFIID riid, void** ppv);
 HRESULT createFilterGraph(REFIID riid, void** ppv);
@@ -17,4 +17,4 @@ HRESULT createImageQualityPage(REFIID riid, void** ppv);
 // Adds every class above to the class registry; done once when the library is loaded.
 bool registerMediaClasses();
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

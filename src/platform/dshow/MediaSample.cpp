@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace tessaro::dshow {
+namespace dshow {
 
 FrameSample* FrameSample::create(LONG size) {
     if (size < 0)
@@ -54,4 +54,4 @@ HRESULT FrameSample::GetMediaType(AM_MEDIA_TYPE** ppMediaType) {
     return S_FALSE;  // the type is the connection's
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -8,7 +8,7 @@
 #include "com/ComObject.h"
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 class FrameSample final : public com::ComObject<IMediaSample> {
 public:
@@ -49,4 +49,4 @@ private:
     REFERENCE_TIME m_end = 0;
 };
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tessaro::dshow {
+namespace dshow {
 
 HRESULT copyMediaType(AM_MEDIA_TYPE* dst, const AM_MEDIA_TYPE& src) {
     *dst = src;
@@ -93,4 +93,4 @@ HRESULT makeRgb24Type(const CaptureFormat& format, AM_MEDIA_TYPE* mt) {
     return S_OK;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

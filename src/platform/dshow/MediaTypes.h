@@ -7,7 +7,7 @@
 #include "dshow/CaptureSource.h"
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 // Deep copy of src into dst (format block in task memory, pUnk referenced). E_OUTOFMEMORY
 // leaves dst without a format block.
@@ -63,4 +63,4 @@ private:
     AM_MEDIA_TYPE m_mt{};
 };
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

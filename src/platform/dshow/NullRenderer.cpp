@@ -2,7 +2,7 @@
 #include "FilterBase.h"
 #include "MediaClasses.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 class NullInput final : public BasePin {
@@ -35,4 +35,4 @@ HRESULT createNullRenderer(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

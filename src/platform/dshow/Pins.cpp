@@ -5,7 +5,7 @@
 
 #include "com/ComObject.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 // Our own identifier for the pin category query.
 const IID IID_IPinCategory = {0x62A2A38A, 0x9B3C, 0x4685, {0xB3, 0x9B, 0x80, 0x4F, 0xEB, 0x4C, 0xE3, 0xAC}};
@@ -284,4 +284,4 @@ void PassThroughOutput::proposedTypes(MediaTypeList& types) {
         types.emplace_back(createMediaTypeCopy(m_input.connectionType()));
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

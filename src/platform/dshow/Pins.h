@@ -11,7 +11,7 @@
 #include "MediaTypes.h"
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 // The category of a pin (PIN_CATEGORY_CAPTURE, ...), asked by the capture graph builder.
 struct IPinCategory : IUnknown {
@@ -109,4 +109,4 @@ private:
 // Copies a UTF-16 name into a fixed array, cut and terminated.
 void copyName(WCHAR* dst, size_t capacity, const std::u16string& name);
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

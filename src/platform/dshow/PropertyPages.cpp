@@ -13,7 +13,7 @@
 #include "MediaTypes.h"
 #include "com/ComObject.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 using com::ComPtr;
@@ -218,4 +218,4 @@ HRESULT createPage(REFIID riid, void** ppv) {
 HRESULT createStreamFormatPage(REFIID riid, void** ppv) { return createPage<StreamFormatPage>(riid, ppv); }
 HRESULT createImageQualityPage(REFIID riid, void** ppv) { return createPage<ImageQualityPage>(riid, ppv); }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

@@ -10,7 +10,7 @@
 #include "FilterBase.h"
 #include "MediaClasses.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 class SampleGrabber;
@@ -195,4 +195,4 @@ HRESULT createSampleGrabber(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

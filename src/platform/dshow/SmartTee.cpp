@@ -3,7 +3,7 @@
 #include "FilterBase.h"
 #include "MediaClasses.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 namespace {
 
 
@@ -58,4 +58,4 @@ HRESULT createSmartTee(REFIID riid, void** ppv) {
     return hr;
 }
 
-}  // namespace tessaro::dshow
+}  // namespace dshow

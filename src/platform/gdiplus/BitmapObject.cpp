@@ -9,7 +9,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -187,4 +187,4 @@ Status BitmapObject::unlockBits(BitmapData* data) {
     return Ok;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

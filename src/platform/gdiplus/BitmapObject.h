@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 class BitmapObject final : public Gdiplus::GpBitmap {
 public:
@@ -60,4 +60,4 @@ private:
     } m_lock;
 };
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

@@ -6,7 +6,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -84,4 +84,4 @@ Status encodeBmp(const BitmapObject& image, FileBytes* out) {
     return Ok;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

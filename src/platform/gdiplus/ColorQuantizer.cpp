@@ -8,7 +8,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -203,4 +203,4 @@ IndexedPicture quantize(const BitmapObject& image) {
     return picture;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

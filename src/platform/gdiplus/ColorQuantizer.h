@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 struct IndexedPicture {
     std::vector<Gdiplus::ARGB> palette;  // opaque colours, at most 256
@@ -18,4 +18,4 @@ struct IndexedPicture {
 // Alpha is ignored. May throw std::bad_alloc.
 IndexedPicture quantize(const BitmapObject& image);
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

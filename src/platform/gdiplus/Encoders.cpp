@@ -20,7 +20,7 @@ const GUID EncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3
 
 }  // namespace Gdiplus
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -101,11 +101,11 @@ bool findEncoder(const CLSID& clsid, EncoderKind* kind) {
     return false;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus
 
 namespace Gdiplus::DllExports {
 
-using namespace gdiplus_impl;
+using namespace gdiplus;
 
 GpStatus GdipGetImageEncodersSize(UINT* numEncoders, UINT* size) {
     if (Status s = checkStarted(); s != Ok)

@@ -3,11 +3,11 @@
 
 #include "gdiplus/GdiPlusFlat.h"
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 enum class EncoderKind { Bmp, Jpeg, Gif, Tiff, Png };
 
 // The encoder registered under clsid, or false when there is none.
 bool findEncoder(const CLSID& clsid, EncoderKind* kind);
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

@@ -4,12 +4,12 @@
 
 namespace Gdiplus::DllExports {
 
-using gdiplus_impl::BitmapObject;
-using gdiplus_impl::findImage;
+using gdiplus::BitmapObject;
+using gdiplus::findImage;
 
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format,
                                    BYTE* scan0, GpBitmap** bitmap) {
-    if (Status s = gdiplus_impl::checkStarted(); s != Ok)
+    if (Status s = gdiplus::checkStarted(); s != Ok)
         return s;
     if (!bitmap)
         return InvalidParameter;
@@ -17,13 +17,13 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     if (Status s = BitmapObject::create(width, height, stride, format, scan0, &created); s != Ok)
         return s;
     BitmapObject* raw = created.release();
-    if (Status s = gdiplus_impl::registerImage(raw); s != Ok)
+    if (Status s = gdiplus::registerImage(raw); s != Ok)
         return s;
     *bitmap = raw;
     return Ok;
 }
 
-GpStatus GdipDisposeImage(GpImage* image) { return gdiplus_impl::destroyImage(image); }
+GpStatus GdipDisposeImage(GpImage* image) { return gdiplus::destroyImage(image); }
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -103,4 +103,4 @@ Status encodeGif(const BitmapObject& image, FileBytes* out) {
     return target.outOfMemory ? OutOfMemory : GenericError;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 using FileBytes = std::vector<uint8_t>;
 
@@ -23,4 +23,4 @@ Gdiplus::Status encodeJpeg(const BitmapObject& image, int quality, FileBytes* ou
 Gdiplus::Status encodeGif(const BitmapObject& image, FileBytes* out);
 Gdiplus::Status encodeTiff(const BitmapObject& image, FileBytes* out);
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

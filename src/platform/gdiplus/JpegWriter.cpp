@@ -12,7 +12,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -78,4 +78,4 @@ Status encodeJpeg(const BitmapObject& image, int quality, FileBytes* out) {
     return Ok;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

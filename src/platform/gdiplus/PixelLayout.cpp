@@ -5,7 +5,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -125,4 +125,4 @@ void encodeRow(PixelFormat format, const Rgba16* in, int width, uint8_t* dst) {
     }
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

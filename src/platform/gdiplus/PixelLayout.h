@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 // One pixel with 16 bits per channel; 8-bit values are widened by 257 (0xAB -> 0xABAB).
 struct Rgba16 {
@@ -37,4 +37,4 @@ inline uint16_t luminance(const Rgba16& c) {
     return uint16_t((c.r * 299u + c.g * 587u + c.b * 114u + 500u) / 1000u);
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

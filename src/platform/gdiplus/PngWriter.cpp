@@ -9,7 +9,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -111,4 +111,4 @@ Status encodePng(const BitmapObject& image, FileBytes* out) {
     return target.outOfMemory || !info ? OutOfMemory : GenericError;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

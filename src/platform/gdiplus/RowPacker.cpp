@@ -4,7 +4,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 RowPacker::RowPacker(const BitmapObject& image, PackLayout layout) :
     m_image(image), m_layout(layout), m_pixels(size_t(image.width())),
@@ -58,4 +58,4 @@ unsigned usedIndices(const BitmapObject& image) {
     return top + 1;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

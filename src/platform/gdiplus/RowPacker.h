@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 struct PackLayout {
     int channels;    // 1 grey, 3 colour, 4 colour and alpha
@@ -39,4 +39,4 @@ bool isGreyRamp(const std::vector<Gdiplus::ARGB>& palette);
 // One more than the largest index used by an 8-bit indexed bitmap.
 unsigned usedIndices(const BitmapObject& image);
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

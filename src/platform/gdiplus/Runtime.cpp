@@ -7,7 +7,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -82,11 +82,11 @@ Status destroyImage(GpImage* image) {
     return Ok;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus
 
 namespace Gdiplus::DllExports {
 
-using gdiplus_impl::state;
+using gdiplus::state;
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                       GdiplusStartupOutput* output) {
@@ -98,8 +98,8 @@ Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
     if (input->SuppressBackgroundThread && !output)
         return InvalidParameter;
     if (output) {
-        output->NotificationHook = gdiplus_impl::notifyHook;
-        output->NotificationUnhook = gdiplus_impl::notifyUnhook;
+        output->NotificationHook = gdiplus::notifyHook;
+        output->NotificationUnhook = gdiplus::notifyUnhook;
     }
     auto& s = state();
     std::lock_guard guard(s.lock);
@@ -119,7 +119,7 @@ void GdiplusShutdown(ULONG_PTR token) {
     }
     // Images still alive at the last shutdown are released with GDI+.
     for (GpImage* image : leftovers)
-        delete gdiplus_impl::asBitmap(image);
+        delete gdiplus::asBitmap(image);
 }
 
 }  // namespace Gdiplus::DllExports

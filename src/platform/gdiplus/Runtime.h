@@ -3,7 +3,7 @@
 
 #include "gdiplus/GdiPlusFlat.h"
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 class BitmapObject;
 
@@ -19,4 +19,4 @@ Gdiplus::Status registerImage(BitmapObject* bitmap);
 // Removes and destroys the image; InvalidParameter when it is not live.
 Gdiplus::Status destroyImage(Gdiplus::GpImage* image);
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

@@ -11,7 +11,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -81,19 +81,19 @@ Status save(const BitmapObject& image, const WCHAR* filename, const CLSID& clsid
 
 }  // namespace
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus
 
 namespace Gdiplus::DllExports {
 
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams) {
-    gdiplus_impl::BitmapObject* b = nullptr;
-    if (Status s = gdiplus_impl::findImage(image, &b); s != Ok)
+    gdiplus::BitmapObject* b = nullptr;
+    if (Status s = gdiplus::findImage(image, &b); s != Ok)
         return s;
     if (!filename || !clsidEncoder)
         return InvalidParameter;
     try {
-        return gdiplus_impl::save(*b, filename, *clsidEncoder, encoderParams);
+        return gdiplus::save(*b, filename, *clsidEncoder, encoderParams);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }

@@ -13,7 +13,7 @@
 
 using namespace Gdiplus;
 
-namespace gdiplus_impl {
+namespace gdiplus {
 
 namespace {
 
@@ -163,4 +163,4 @@ Status encodeTiff(const BitmapObject& image, FileBytes* out) {
     return file.outOfMemory ? OutOfMemory : GenericError;
 }
 
-}  // namespace gdiplus_impl
+}  // namespace gdiplus

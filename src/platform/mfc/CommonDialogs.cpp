@@ -3,7 +3,7 @@
 
 #include "user/ModalWindows.h"
 
-namespace tessaro::mfc {
+namespace mfc {
 
 HWND commonDialogOwner(const CWnd* parent) {
     if (parent && parent->m_hWnd)
@@ -11,4 +11,4 @@ HWND commonDialogOwner(const CWnd* parent) {
     return userDefaultOwner();
 }
 
-}  // namespace tessaro::mfc
+}  // namespace mfc

@@ -3,10 +3,10 @@
 
 #include "mfc/Afx.h"
 
-namespace tessaro::mfc {
+namespace mfc {
 
 // The parent's window, or the window a dialog without parent is owned by (the active modal
 // dialog, else the main window); NULL when there is none.
 HWND commonDialogOwner(const CWnd* parent);
 
-}  // namespace tessaro::mfc
+}  // namespace mfc

@@ -70,7 +70,7 @@ CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_pPar
 }
 
 INT_PTR CColorDialog::DoModal() {
-    const HWND owner = m_cc.hwndOwner ? m_cc.hwndOwner : tessaro::mfc::commonDialogOwner(m_pParent);
+    const HWND owner = m_cc.hwndOwner ? m_cc.hwndOwner : mfc::commonDialogOwner(m_pParent);
     const ColorDialogRequest request{m_cc.rgbResult, m_cc.Flags,
                                      m_cc.lpCustColors ? m_cc.lpCustColors : customColors()};
     COLORREF chosen = 0;

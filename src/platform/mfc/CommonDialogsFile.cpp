@@ -82,7 +82,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fi
 }
 
 INT_PTR CFileDialog::DoModal() {
-    const HWND owner = tessaro::mfc::commonDialogOwner(m_pParent);
+    const HWND owner = mfc::commonDialogOwner(m_pParent);
     FileDialogRequest request{};
     request.open = m_bOpen;
     request.title = m_bOpen ? "開く" : "名前を付けて保存";

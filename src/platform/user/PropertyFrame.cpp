@@ -13,7 +13,7 @@
 #include "user/Toolkit.h"
 #include "user/User.h"
 
-namespace tessaro::user {
+namespace user {
 namespace {
 
 PropertyFrameHook& frameHook() {
@@ -85,13 +85,13 @@ std::string refusalText(const std::string& pageTitle, HRESULT hr) {
     return "「" + pageTitle + "」の変更を適用できませんでした。\n" + meaning + " (" + code + ")";
 }
 
-}  // namespace tessaro::user
+}  // namespace user
 
-void userSetPropertyFrameHook(PropertyFrameHook hook) { tessaro::user::frameHook() = std::move(hook); }
+void userSetPropertyFrameHook(PropertyFrameHook hook) { user::frameHook() = std::move(hook); }
 
 HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
                                LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID, DWORD, LPVOID) {
-    using namespace tessaro::user;
+    using namespace user;
     if (!userIsUiThread())
         return E_UNEXPECTED;  // windows belong to the user-interface thread
     if (cObjects == 0 || !ppUnk || cPages == 0 || !pPageClsID || (hwndOwner && !IsWindow(hwndOwner)))

@@ -17,7 +17,7 @@ class wxNotebook;
 class wxSizer;
 class wxStaticText;
 
-namespace tessaro::user {
+namespace user {
 
 class PropertyFrameWindow;
 
@@ -128,4 +128,4 @@ std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPage
 // The operator's words for a refused apply: the page, the failure's meaning and its code.
 std::string refusalText(const std::string& pageTitle, HRESULT hr);
 
-}  // namespace tessaro::user
+}  // namespace user

@@ -13,7 +13,7 @@
 
 #include "PropertyFrame.h"
 
-namespace tessaro::user {
+namespace user {
 namespace {
 
 constexpr int SliderWidth = 220;
@@ -240,4 +240,4 @@ void clickButton(wxButton& button) {
         sendControlEvent(button, wxEVT_BUTTON, 0);
 }
 
-}  // namespace tessaro::user
+}  // namespace user

@@ -14,7 +14,7 @@
 #include "user/Toolkit.h"
 #include "user/User.h"
 
-namespace tessaro::user {
+namespace user {
 namespace {
 
 class Driver final : public PropertyFrameDriver {
@@ -165,4 +165,4 @@ void PropertyFrameWindow::pressCancel() { clickButton(*m_cancel); }
 
 void PropertyFrameWindow::pressCloseBox() { Close(); }
 
-}  // namespace tessaro::user
+}  // namespace user

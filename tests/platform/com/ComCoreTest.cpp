@@ -4,8 +4,8 @@
 #include "com/ComObject.h"
 #include "platform/com/ComScope.h"
 
-using tessaro::com::ComObject;
-using tessaro::com::liveObjectCount;
+using com::ComObject;
+using com::liveObjectCount;
 
 namespace {
 
@@ -147,7 +147,7 @@ HRESULT createBuiltInWidget(REFIID riid, void** ppv) {
 }  // namespace
 
 TEST_F(ComTest, BuiltInClassesAreInProcessServersOnly) {
-    tessaro::com::addBuiltInClass(kBuiltInClass, createBuiltInWidget);
+    com::addBuiltInClass(kBuiltInClass, createBuiltInWidget);
     struct Case {
         DWORD context;
         IUnknown* outer;

@@ -10,10 +10,10 @@ class ComScope : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        m_live = tessaro::com::liveObjectCount();
+        m_live = com::liveObjectCount();
     }
     void TearDown() override {
-        EXPECT_EQ(tessaro::com::liveObjectCount(), m_live) << "an object was not freed";
+        EXPECT_EQ(com::liveObjectCount(), m_live) << "an object was not freed";
         CoUninitialize();
     }
     LONG m_live = 0;

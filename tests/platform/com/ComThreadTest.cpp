@@ -5,8 +5,8 @@
 
 #include "com/ComObject.h"
 
-using tessaro::com::ComObject;
-using tessaro::com::liveObjectCount;
+using com::ComObject;
+using com::liveObjectCount;
 
 namespace {
 class Counted final : public ComObject<IUnknown> {

@@ -8,7 +8,7 @@
 #include "TestClasses.h"
 #include "platform/com/ComScope.h"
 
-using tessaro::com::ComPtr;
+using com::ComPtr;
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(DeviceList, OtherCategoriesAreEmptyAndBadArgumentsAreRefused) {
 
 TEST_F(DeviceList, PropertyBagRefusesMissingAndMistypedReads) {
     ComPtr<IMoniker> moniker;
-    ASSERT_EQ(tessaro::dshow::createDeviceMoniker(fake("Cam"), moniker.put()), S_OK);
+    ASSERT_EQ(dshow::createDeviceMoniker(fake("Cam"), moniker.put()), S_OK);
     ComPtr<IPropertyBag> bag;
     ASSERT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.putVoid()), S_OK);
     VARIANT v;
@@ -122,7 +122,7 @@ using CaptureFilter = ComScope;
 TEST_F(CaptureFilter, BindingGivesAFilterWithOneCapturePin) {
     auto source = fake("Cam");
     ComPtr<IMoniker> moniker;
-    ASSERT_EQ(tessaro::dshow::createDeviceMoniker(source, moniker.put()), S_OK);
+    ASSERT_EQ(dshow::createDeviceMoniker(source, moniker.put()), S_OK);
     ComPtr<IBaseFilter> filter;
     ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.putVoid()), S_OK);
     void* none = nullptr;
@@ -199,7 +199,7 @@ ComPtr<IAMStreamConfig> streamConfigOf(IBaseFilter* filter) {
 TEST_F(CaptureFilter, CapabilitiesDescribeEveryOfferedFormat) {
     std::vector<CaptureFormat> offered = {{64, 48, 333333}, {33, 20, 333333}, {160, 120, 666666}};
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(tessaro::dshow::createCaptureFilter(fake("Cam", offered), filter.put()), S_OK);
+    ASSERT_EQ(dshow::createCaptureFilter(fake("Cam", offered), filter.put()), S_OK);
     ComPtr<IAMStreamConfig> config = streamConfigOf(filter.get());
 
     int count = 0, size = 0;
@@ -239,7 +239,7 @@ TEST_F(CaptureFilter, CapabilitiesDescribeEveryOfferedFormat) {
 TEST_F(CaptureFilter, SetFormatAcceptsOnlyOfferedFormats) {
     auto source = fake("Cam", {{64, 48, 333333}, {33, 20, 333333}});
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(tessaro::dshow::createCaptureFilter(source, filter.put()), S_OK);
+    ASSERT_EQ(dshow::createCaptureFilter(source, filter.put()), S_OK);
     ComPtr<IAMStreamConfig> config = streamConfigOf(filter.get());
     EXPECT_EQ(formatOf(config.get()), (Format{64, 48}));
 

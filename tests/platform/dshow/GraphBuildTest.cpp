@@ -11,8 +11,8 @@
 #include "TestCallback.h"
 #include "TestClasses.h"
 
-using tessaro::com::ComPtr;
-using tessaro::com::liveObjectCount;
+using com::ComPtr;
+using com::liveObjectCount;
 
 namespace {
 
@@ -220,7 +220,7 @@ TEST_F(GraphBuild, GrabberAcceptsOnlyItsMediaType) {
     };
     for (const Case& c : cases) {
         ComPtr<IBaseFilter> capture, grabberFilter;
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
         ComPtr<IGraphBuilder> graph;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()), S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabberFilter.putVoid()), S_OK);
@@ -255,7 +255,7 @@ TEST_F(GraphBuild, RenderStreamWithoutSinkAddsARenderer) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     {
         ComPtr<IBaseFilter> capture;
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
         ComPtr<ICaptureGraphBuilder2> builder;
         ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2, builder.putVoid()), S_OK);
         ComPtr<IGraphBuilder> graph;

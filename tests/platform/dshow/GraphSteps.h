@@ -15,7 +15,7 @@ struct CaptureGraph {
     IBaseFilter* grabberFilter = nullptr;
     ISampleGrabber* grabber = nullptr;
     ICaptureGraphBuilder2* builder = nullptr;
-    tessaro::com::ComPtr<ICaptureGraphBuilder2> pageBuilder;
+    com::ComPtr<ICaptureGraphBuilder2> pageBuilder;
     IAMStreamConfig* config = nullptr;
     LONG width = 0;  // requested capture size, then the size in use
     LONG height = 0;

@@ -7,8 +7,8 @@
 #include "FakeSource.h"
 #include "TestClasses.h"
 
-using tessaro::com::ComPtr;
-using tessaro::com::liveObjectCount;
+using com::ComPtr;
+using com::liveObjectCount;
 
 namespace {
 
@@ -18,7 +18,7 @@ protected:
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         m_live = liveObjectCount();
         m_source = std::make_shared<FakeSource>();
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(m_source, m_filter.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(m_source, m_filter.put()), S_OK);
         ComPtr<IPin> pin;
         ASSERT_EQ(m_filter->FindPin(u"Capture", pin.put()), S_OK);
         ASSERT_EQ(pin->QueryInterface(IID_IAMStreamConfig, m_config.putVoid()), S_OK);

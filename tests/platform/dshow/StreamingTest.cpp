@@ -17,8 +17,8 @@
 #include "TestCallback.h"
 #include "TestClasses.h"
 
-using tessaro::com::ComPtr;
-using tessaro::com::liveObjectCount;
+using com::ComPtr;
+using com::liveObjectCount;
 
 namespace {
 
@@ -259,7 +259,7 @@ TEST_F(Streaming, DeviceThatCannotStartFailsRun) {
 
 TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCamera) {
     setenv("TESSARO_SIM_CAMERAS", "2", 1);
-    tessaro::dshow::CaptureSources sources = enumerateCaptureSources();
+    dshow::CaptureSources sources = enumerateCaptureSources();
     unsetenv("TESSARO_SIM_CAMERAS");
     if (sources.size() < 2)
         GTEST_SKIP() << "no simulated cameras in this build";

@@ -11,7 +11,7 @@
 #include "com/ComObject.h"
 #include "dshow/DShow.h"
 
-class TestCallback final : public tessaro::com::ComObject<ISampleGrabberCB> {
+class TestCallback final : public com::ComObject<ISampleGrabberCB> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     HRESULT SampleCB(double time, IMediaSample* sample) override;

@@ -3,8 +3,8 @@
 #include "com/ClassRegistry.h"
 #include "dshow/Enumerators.h"
 
-using tessaro::com::ComObject;
-using tessaro::com::ComPtr;
+using com::ComObject;
+using com::ComPtr;
 
 namespace {
 
@@ -181,7 +181,7 @@ public:
         std::vector<IMoniker*> monikers;
         for (const Creator& binder : m_binders)
             monikers.push_back(new BindingMoniker(binder));
-        *ppEnum = new tessaro::dshow::SnapshotEnum<IEnumMoniker, IMoniker>(IID_IEnumMoniker, monikers);
+        *ppEnum = new dshow::SnapshotEnum<IEnumMoniker, IMoniker>(IID_IEnumMoniker, monikers);
         for (IMoniker* m : monikers)
             m->Release();
         return S_OK;
@@ -192,7 +192,7 @@ private:
 };
 
 HRESULT createPlatformObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    return tessaro::com::createBuiltIn(clsid, riid, ppv);
+    return com::createBuiltIn(clsid, riid, ppv);
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ Creator platformClass(REFCLSID clsid) {
 Creator devicesOf(std::vector<std::shared_ptr<CaptureSource>> sources) {
     return [sources](REFIID riid, void** ppv) {
         ICreateDevEnum* devices = nullptr;
-        tessaro::dshow::createDeviceEnumerator([sources] { return sources; }, &devices);
+        dshow::createDeviceEnumerator([sources] { return sources; }, &devices);
         HRESULT hr = devices->QueryInterface(riid, ppv);
         devices->Release();
         return hr;

@@ -24,8 +24,8 @@
 #include "user/TestSeams.h"
 #include "user/Toolkit.h"
 
-using tessaro::com::ComObject;
-using tessaro::com::ComPtr;
+using com::ComObject;
+using com::ComPtr;
 
 namespace {
 
@@ -537,7 +537,7 @@ protected:
     void SetUp() override {
         PropertyFrame::SetUp();
         m_camera = std::make_shared<SimulatedCamera>("Simulated");
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(m_camera, m_filter.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(m_camera, m_filter.put()), S_OK);
     }
     void TearDown() override {
         m_filter.reset();

@@ -122,11 +122,11 @@ TEST_F(V4L2Controls, RefusedSetKeepsTheValueAndSaysWhy)
 // The image-quality page shows what the device says and passes a refusal on with its cause.
 TEST_F(V4L2Controls, ThePageShowsFlagsChoicesAndRefusals)
 {
-    using tessaro::com::ComPtr;
+    using com::ComPtr;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     {
         ComPtr<IBaseFilter> filter;
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(m_camera, filter.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(m_camera, filter.put()), S_OK);
         ComPtr<IPropertyPageModel> page;
         ASSERT_EQ(CoCreateInstance(CLSID_ImageQualityPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IPropertyPageModel, page.putVoid()),

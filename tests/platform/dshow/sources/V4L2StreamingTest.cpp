@@ -330,11 +330,11 @@ TEST_F(V4L2Streaming, ControlsAreReadAgainWhenStreamingStarts)
 // The graph's owner learns of a removed camera from the graph's events.
 TEST_F(V4L2Streaming, TheGraphReportsALostCamera)
 {
-    using tessaro::com::ComPtr;
+    using com::ComPtr;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     {
         ComPtr<IBaseFilter> filter;
-        ASSERT_EQ(tessaro::dshow::createCaptureFilter(m_camera, filter.put()), S_OK);
+        ASSERT_EQ(dshow::createCaptureFilter(m_camera, filter.put()), S_OK);
         ComPtr<IGraphBuilder> graph;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    graph.putVoid()),

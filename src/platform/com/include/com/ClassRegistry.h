@@ -5,7 +5,7 @@
 
 #include "com/Com.h"
 
-namespace tessaro::com {
+namespace com {
 
 // Creates a new object of the class and hands it out as riid (one reference).
 using ClassCreator = HRESULT (*)(REFIID riid, void** ppv);
@@ -18,4 +18,4 @@ bool addBuiltInClass(REFCLSID clsid, ClassCreator create);
 // replacement can wrap the original). REGDB_E_CLASSNOTREG when there is none.
 HRESULT createBuiltIn(REFCLSID clsid, REFIID riid, void** ppv);
 
-}  // namespace tessaro::com
+}  // namespace com

@@ -8,7 +8,7 @@
 
 #include "com/Com.h"
 
-namespace tessaro::com {
+namespace com {
 
 // Objects derived from ComObject that are alive now. Any thread.
 LONG liveObjectCount();
@@ -115,4 +115,4 @@ private:
     T* m_p = nullptr;
 };
 
-}  // namespace tessaro::com
+}  // namespace com

@@ -11,7 +11,7 @@
 #include "dshow/CaptureSource.h"
 #include "dshow/DShow.h"
 
-namespace tessaro::dshow {
+namespace dshow {
 
 using CaptureSources = std::vector<std::shared_ptr<CaptureSource>>;
 // Called once for every CreateClassEnumerator of the video-input category.
@@ -28,4 +28,4 @@ HRESULT createDeviceMoniker(std::shared_ptr<CaptureSource> source, IMoniker** pp
 // IAMStreamConfig; the filter and the pin's stream configuration offer property pages.
 HRESULT createCaptureFilter(std::shared_ptr<CaptureSource> source, IBaseFilter** ppFilter);
 
-}  // namespace tessaro::dshow
+}  // namespace dshow
