@@ -20,16 +20,14 @@ using benchimage::busyImage1080p;
 
 // Another benchmark may have initialised the focus library already; never terminated, as
 // termination writes the parameter file into the current directory.
-void initialiseFocusLibrary()
-{
+void initialiseFocusLibrary() {
     double probe = 0.0;
     if (RovFcsCalcDfs(&probe) == ROV_ERR_NULL_POINTER)
         RovFcsInitialize();
 }
 
 // The default settings and areas of a 1080p capture, evaluated by mode.
-void useDefaultSettings1080p(int mode)
-{
+void useDefaultSettings1080p(int mode) {
     const benchimage::BusyImage& image = busyImage1080p();
     AdjustSettings.Set(DefaultAdjustValues());
     SetDefaultAreas(image.width, image.height);
@@ -38,8 +36,7 @@ void useDefaultSettings1080p(int mode)
 
 // A 1080p frame copied into the next of four rotating frame-sized buffers: what the ring
 // must at least move per frame.
-void BM_RingMemcpy1080p(benchmark::State& state)
-{
+void BM_RingMemcpy1080p(benchmark::State& state) {
     const benchimage::BusyImage& image = busyImage1080p();
     std::vector<std::vector<uint8_t>> slots(4, std::vector<uint8_t>(image.pixels.size(), 1));
     size_t next = 0;
@@ -52,8 +49,7 @@ void BM_RingMemcpy1080p(benchmark::State& state)
 }
 BENCHMARK(BM_RingMemcpy1080p)->Unit(benchmark::kMicrosecond);
 
-void RunProcessFrame(benchmark::State& state, int mode)
-{
+void RunProcessFrame(benchmark::State& state, int mode) {
     const benchimage::BusyImage& image = busyImage1080p();
     initialiseFocusLibrary();
     useDefaultSettings1080p(mode);
@@ -74,10 +70,14 @@ void RunProcessFrame(benchmark::State& state, int mode)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size()));
 }
 
-void BM_ProcessFrame1080p(benchmark::State& state) { RunProcessFrame(state, ADJUST_MODE_DFS); }
+void BM_ProcessFrame1080p(benchmark::State& state) {
+    RunProcessFrame(state, ADJUST_MODE_DFS);
+}
 BENCHMARK(BM_ProcessFrame1080p)->Unit(benchmark::kMicrosecond);
 
-void BM_ProcessFrame1080pMtf(benchmark::State& state) { RunProcessFrame(state, ADJUST_MODE_MTF); }
+void BM_ProcessFrame1080pMtf(benchmark::State& state) {
+    RunProcessFrame(state, ADJUST_MODE_MTF);
+}
 BENCHMARK(BM_ProcessFrame1080pMtf)->Unit(benchmark::kMicrosecond);
 
 // A 1080p camera whose frames are already rendered: each buffer lent to it gets the picture
@@ -88,12 +88,10 @@ public:
     std::string friendlyName() const override { return "Rendered"; }
     std::vector<CaptureFormat> formats() const override { return {Format}; }
     CaptureFormat currentFormat() const override { return Format; }
-    bool setFormat(const CaptureFormat& format) override
-    {
+    bool setFormat(const CaptureFormat& format) override {
         return format.width == Format.width && format.height == Format.height;
     }
-    HRESULT start(FrameCallback frames, EndCallback) override
-    {
+    HRESULT start(FrameCallback frames, EndCallback) override {
         m_frames = std::move(frames);
         return S_OK;
     }
@@ -103,8 +101,7 @@ public:
     void lendBuffers(BufferLender lender) override { m_lender = std::move(lender); }
 
     // False when the graph is not running.
-    bool deliver()
-    {
+    bool deliver() {
         if (!m_frames)
             return false;
         const std::vector<uint8_t>& picture = busyImage1080p().pixels;
@@ -132,16 +129,16 @@ private:
 
 // One rendered frame through the capture filter, the smart tee, the grabber (buffering its
 // latest sample) and ProcessFrame with the default DFS area, in the graph the program builds.
-void BM_DeliverFrame1080p(benchmark::State& state)
-{
+void BM_DeliverFrame1080p(benchmark::State& state) {
     initialiseFocusLibrary();
     useDefaultSettings1080p(ADJUST_MODE_DFS);
     auto source = std::make_shared<RenderedSource>();
     IClassFactory* devices = nullptr;
     dshow::createDeviceEnumeratorFactory([source] { return dshow::CaptureSources{source}; },
-                                                  &devices);
+                                         &devices);
     DWORD cookie = 0;
-    CoRegisterClassObject(CLSID_SystemDeviceEnum, devices, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    CoRegisterClassObject(CLSID_SystemDeviceEnum, devices, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                          &cookie);
     devices->Release();
 
     ImgAcqCtrl.m_nDeviceNo = 1;

@@ -11,12 +11,11 @@ namespace benchimage {
 struct BusyImage {
     int width = 0;
     int height = 0;
-    int stride = 0;  // bytes per row, padded to a multiple of 4
+    int stride = 0;               // bytes per row, padded to a multiple of 4
     std::vector<uint8_t> pixels;  // top-down rows of blue, green, red
 };
 
-inline BusyImage makeBusyImage(int width, int height)
-{
+inline BusyImage makeBusyImage(int width, int height) {
     BusyImage image;
     image.width = width;
     image.height = height;
@@ -31,7 +30,8 @@ inline BusyImage makeBusyImage(int width, int height)
             int red = x * 255 / width;
             if ((x / 37) % 3 == 0)  // hard-edged bars
                 red = 255 - red;
-            if (y > height / 3 && y < 2 * height / 3 && ((x / 16) + (y / 16)) % 2 == 0)  // checkerboard band
+            if (y > height / 3 && y < 2 * height / 3 &&
+                ((x / 16) + (y / 16)) % 2 == 0)  // checkerboard band
                 green = 255 - green, blue = 230;
             if (x % 5 == 0 && y % 7 < 3)  // fine detail
                 blue = 0;
@@ -48,8 +48,7 @@ inline BusyImage makeBusyImage(int width, int height)
 }
 
 // The 1920 x 1080 frame the focus benchmarks share; made once.
-inline const BusyImage& busyImage1080p()
-{
+inline const BusyImage& busyImage1080p() {
     static const BusyImage image = makeBusyImage(1920, 1080);
     return image;
 }

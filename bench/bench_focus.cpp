@@ -19,18 +19,17 @@ using benchimage::busyImage1080p;
 
 // The library's process-wide object over the benchmark frame. Never terminated: termination
 // would write the parameter file into the current directory.
-HDIB focusImage1080p()
-{
+HDIB focusImage1080p() {
     static const HDIB dib = [] {
         const benchimage::BusyImage& image = busyImage1080p();
         RovFcsInitialize();
-        return DibCreate(const_cast<uint8_t*>(image.pixels.data()), image.width, image.height, 3, 4);
+        return DibCreate(const_cast<uint8_t*>(image.pixels.data()), image.width, image.height, 3,
+                         4);
     }();
     return dib;
 }
 
-void BM_FrameMemcpy(benchmark::State& state)
-{
+void BM_FrameMemcpy(benchmark::State& state) {
     const benchimage::BusyImage& image = busyImage1080p();
     std::vector<uint8_t> copy(image.pixels.size());
     for (auto _ : state) {
@@ -41,8 +40,7 @@ void BM_FrameMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
 
-void BM_Dfs1080p(benchmark::State& state)
-{
+void BM_Dfs1080p(benchmark::State& state) {
     const HDIB dib = focusImage1080p();
     const RECT whole = {0, 0, 1919, 1080};
     for (auto _ : state) {
@@ -56,8 +54,7 @@ void BM_Dfs1080p(benchmark::State& state)
 }
 BENCHMARK(BM_Dfs1080p)->Unit(benchmark::kMicrosecond);
 
-void BM_Mtf1080p(benchmark::State& state)
-{
+void BM_Mtf1080p(benchmark::State& state) {
     const HDIB dib = focusImage1080p();
     const RECT whole = {0, 0, 1919, 1080};
     const RECT white = {100, 100, 399, 325};  // 300 x 225
@@ -77,8 +74,7 @@ BENCHMARK(BM_Mtf1080p)->Unit(benchmark::kMicrosecond);
 
 #ifdef TESSARO_HAVE_OPENCV
 // Single-threaded, like the focus measures, which run on the one streaming thread.
-void BM_OpenCvGradientSum1080p(benchmark::State& state)
-{
+void BM_OpenCvGradientSum1080p(benchmark::State& state) {
     const benchimage::BusyImage& image = busyImage1080p();
     const int threads = cv::getNumThreads();
     cv::setNumThreads(1);

@@ -26,8 +26,7 @@ std::atomic<long> g_allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
@@ -36,15 +35,18 @@ void* operator new(std::size_t size)
 // operator new above allocates with malloc, so free is the matching release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
 
 // The window layer and an application object, started once for the whole program.
-bool startUi()
-{
+bool startUi() {
     static const bool started = [] {
         static char name[] = "tessaro_bench";
         static char* argv[] = {name, nullptr};
@@ -57,8 +59,7 @@ bool startUi()
     return started;
 }
 
-void BM_PaintMainDialog1080p(benchmark::State& state)
-{
+void BM_PaintMainDialog1080p(benchmark::State& state) {
     if (!startUi()) {
         state.SkipWithError("no display");
         return;

@@ -47,9 +47,9 @@ BENCHMARK(BM_ProfileGetFromBlankLines)->Unit(benchmark::kMillisecond);
 
 // The writes of shut-down, each adding its key, into a fresh file each time.
 void BM_ProfileShutdownWritesToBlankLines(benchmark::State& state) {
-    static const char* const keys[] = {"DeviceNo", "Xsize", "Ysize", "Area", "AreaColor",
-                                       "AdjustMode", "AreaDisp", "WhiteArea", "WhiteAreaColor",
-                                       "BlackArea", "BlackAreaColor", "Normalize"};
+    static const char* const keys[] = {
+        "DeviceNo", "Xsize",     "Ysize",          "Area",      "AreaColor",      "AdjustMode",
+        "AreaDisp", "WhiteArea", "WhiteAreaColor", "BlackArea", "BlackAreaColor", "Normalize"};
     for (auto _ : state) {
         state.PauseTiming();
         BlankLineFile file(BlankLineFile::Blank);

@@ -35,10 +35,12 @@ private:
 void BM_StretchToDisplay(benchmark::State& state) {
     // The image is only read: DibCreate wraps the shared frame without copying it.
     const benchimage::BusyImage& frame = benchimage::busyImage1080p();
-    HDIB dib = DibCreate(const_cast<uint8_t*>(frame.pixels.data()), frame.width, frame.height, 3, 4);
+    HDIB dib =
+        DibCreate(const_cast<uint8_t*>(frame.pixels.data()), frame.width, frame.height, 3, 4);
     DisplayContext display(640, 360);
     RECT dst = {0, 0, 639, 359};
-    for (auto _ : state) benchmark::DoNotOptimize(DibDraw(display.dc(), dib, &dst, nullptr));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DibDraw(display.dc(), dib, &dst, nullptr));
     DibDestroy(dib);
 }
 BENCHMARK(BM_StretchToDisplay)->Unit(benchmark::kMicrosecond);

@@ -23,8 +23,7 @@ namespace {
 
 // The busy picture as a webcam sees it: its per-pixel noise (far above a webcam's, whose
 // processing removes most of it) softened by a 3 x 3 box, as lens and denoising would.
-benchimage::BusyImage webcamPicture()
-{
+benchimage::BusyImage webcamPicture() {
     const benchimage::BusyImage& busy = benchimage::busyImage1080p();
     benchimage::BusyImage picture = busy;
     for (int y = 1; y + 1 < busy.height; ++y) {
@@ -41,8 +40,7 @@ benchimage::BusyImage webcamPicture()
 
 // No device stands behind the recording: libv4lconvert's queries see a plain capture node
 // with no controls.
-int recordedDeviceIoctl(void*, int, unsigned long request, void* arg)
-{
+int recordedDeviceIoctl(void*, int, unsigned long request, void* arg) {
     if (request == VIDIOC_QUERYCAP) {
         auto* cap = static_cast<v4l2_capability*>(arg);
         *cap = {};
@@ -55,18 +53,18 @@ int recordedDeviceIoctl(void*, int, unsigned long request, void* arg)
     return -1;
 }
 
-v4l2_format pixFormat(__u32 pixelformat, __u32 width, __u32 height, __u32 bytesPerLine, __u32 size)
-{
+v4l2_format pixFormat(__u32 pixelformat, __u32 width, __u32 height, __u32 bytesPerLine,
+                      __u32 size) {
     v4l2_format f{};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     f.fmt.pix = {width, height, pixelformat, V4L2_FIELD_NONE, bytesPerLine, size, 0, 0, 0, 0, 0, 0};
     return f;
 }
 
-void BM_V4L2Mjpeg1080pFrame(benchmark::State& state)
-{
+void BM_V4L2Mjpeg1080pFrame(benchmark::State& state) {
     const benchimage::BusyImage image = webcamPicture();
-    const std::vector<BYTE> jpeg = webcamJpeg(image.pixels.data(), image.width, image.height, size_t(image.stride));
+    const std::vector<BYTE> jpeg =
+        webcamJpeg(image.pixels.data(), image.width, image.height, size_t(image.stride));
     V4L2MjpegDecoder decoder;
     std::vector<BYTE> frame(capture::frameBytes(image.width, image.height));
     std::vector<BYTE> downstream(frame.size());
@@ -82,15 +80,18 @@ void BM_V4L2Mjpeg1080pFrame(benchmark::State& state)
 }
 BENCHMARK(BM_V4L2Mjpeg1080pFrame)->Unit(benchmark::kMillisecond);
 
-void BM_V4L2Mjpeg1080pFrameLibv4lconvert(benchmark::State& state)
-{
+void BM_V4L2Mjpeg1080pFrameLibv4lconvert(benchmark::State& state) {
     const benchimage::BusyImage image = webcamPicture();
-    const std::vector<BYTE> jpeg = webcamJpeg(image.pixels.data(), image.width, image.height, size_t(image.stride));
+    const std::vector<BYTE> jpeg =
+        webcamJpeg(image.pixels.data(), image.width, image.height, size_t(image.stride));
     const auto width = static_cast<__u32>(image.width), height = static_cast<__u32>(image.height);
-    v4l2_format src = pixFormat(V4L2_PIX_FMT_MJPEG, width, height, 0, static_cast<__u32>(jpeg.size()));
+    v4l2_format src =
+        pixFormat(V4L2_PIX_FMT_MJPEG, width, height, 0, static_cast<__u32>(jpeg.size()));
     v4l2_format dst = pixFormat(V4L2_PIX_FMT_BGR24, width, height, width * 3, width * height * 3);
-    static const libv4l_dev_ops recorded = {nullptr, nullptr, recordedDeviceIoctl, nullptr, nullptr, nullptr,
-                                            nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const libv4l_dev_ops recorded = {nullptr, nullptr, recordedDeviceIoctl,
+                                            nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr};
     std::unique_ptr<v4lconvert_data, void (*)(v4lconvert_data*)> convert(
         v4lconvert_create_with_dev_ops(-1, nullptr, &recorded), v4lconvert_destroy);
     if (!convert) {
@@ -101,12 +102,14 @@ void BM_V4L2Mjpeg1080pFrameLibv4lconvert(benchmark::State& state)
     std::vector<BYTE> frame(capture::frameBytes(image.width, image.height));
     std::vector<BYTE> downstream(frame.size());
     for (auto _ : state) {
-        if (v4lconvert_convert(convert.get(), &src, &dst, const_cast<uint8_t*>(jpeg.data()), static_cast<int>(jpeg.size()),
-                               decoded.data(), static_cast<int>(decoded.size())) < 0) {
+        if (v4lconvert_convert(convert.get(), &src, &dst, const_cast<uint8_t*>(jpeg.data()),
+                               static_cast<int>(jpeg.size()), decoded.data(),
+                               static_cast<int>(decoded.size())) < 0) {
             state.SkipWithError(v4lconvert_get_error_message(convert.get()));
             return;
         }
-        capture::copyTopDownToFrame(decoded.data(), width * 3, image.width, image.height, frame.data());
+        capture::copyTopDownToFrame(decoded.data(), width * 3, image.width, image.height,
+                                    frame.data());
         std::memcpy(downstream.data(), frame.data(), frame.size());
         benchmark::ClobberMemory();
     }

@@ -29,7 +29,9 @@ struct Dib {
     DWORD compression = BI_RGB;
     int64_t rowBytes = 0;
 
-    const BITMAPINFO* bitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+    const BITMAPINFO* bitmapInfo() const {
+        return reinterpret_cast<const BITMAPINFO*>(info.data());
+    }
 };
 
 Dib makeDib(FuzzInput& in, UINT usage) {
@@ -47,7 +49,8 @@ Dib makeDib(FuzzInput& in, UINT usage) {
         dib.width = h.bcWidth;
         dib.height = h.bcHeight;
         dib.bitCount = h.bcBitCount;
-        if (dib.bitCount <= 8) tableBytes = (size_t(1) << dib.bitCount) * (usage == DIB_PAL_COLORS ? 2 : 3);
+        if (dib.bitCount <= 8)
+            tableBytes = (size_t(1) << dib.bitCount) * (usage == DIB_PAL_COLORS ? 2 : 3);
     } else if (size >= sizeof(BITMAPINFOHEADER)) {
         BITMAPINFOHEADER h;
         std::memcpy(&h, header.data(), sizeof h);
@@ -82,15 +85,18 @@ bool fitsMemory(const Dib& dib, int64_t rows) {
 std::vector<uint8_t> scanLines(FuzzInput& in, const Dib& dib, int64_t rows) {
     std::vector<uint8_t> bits(size_t(rows * dib.rowBytes));
     const std::string_view fill = in.bytes(64);
-    for (size_t i = 0; i < bits.size() && !fill.empty(); ++i) bits[i] = uint8_t(fill[i % fill.size()]);
+    for (size_t i = 0; i < bits.size() && !fill.empty(); ++i)
+        bits[i] = uint8_t(fill[i % fill.size()]);
     return bits;
 }
 
 DWORD rasterOperation(FuzzInput& in) {
-    static const DWORD common[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY,
-                                   MERGEPAINT, NOTSRCERASE, PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS};
+    static const DWORD common[] = {SRCCOPY,    SRCPAINT,   SRCAND,      SRCINVERT, SRCERASE,
+                                   NOTSRCCOPY, MERGEPAINT, NOTSRCERASE, PATCOPY,   PATINVERT,
+                                   DSTINVERT,  BLACKNESS,  WHITENESS};
     const uint8_t pick = in.byte();
-    if (pick < 0x80) return common[pick % (sizeof common / sizeof common[0])];
+    if (pick < 0x80)
+        return common[pick % (sizeof common / sizeof common[0])];
     const DWORD code = in.byte();
     return code << 16 | in.u16();
 }
@@ -130,14 +136,17 @@ struct Canvas {
     ~Canvas() {
         SelectObject(dc, oldBrush);
         DeleteObject(brush);
-        if (palette) DeleteObject(palette);
+        if (palette)
+            DeleteObject(palette);
     }
 };
 
 UINT uintArgument(FuzzInput& in) {
     const uint8_t pick = in.byte();
-    if (pick < 0x80) return pick % 48;
-    if (pick < 0xC0) return UINT(-1) - pick % 4;
+    if (pick < 0x80)
+        return pick % 48;
+    if (pick < 0xC0)
+        return UINT(-1) - pick % 4;
     return in.u32();
 }
 
@@ -159,12 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int xSrc = in.coordinate(), ySrc = in.coordinate();
         const UINT startScan = uintArgument(in), lines = uintArgument(in);
         // The bits hold the scan lines from startScan on that the picture has.
-        const int64_t band = std::max<int64_t>(0, std::min<int64_t>(lines, rows - int64_t(startScan)));
-        if (!fitsMemory(dib, band)) return 0;
+        const int64_t band =
+            std::max<int64_t>(0, std::min<int64_t>(lines, rows - int64_t(startScan)));
+        if (!fitsMemory(dib, band))
+            return 0;
         const std::vector<uint8_t> bits = scanLines(in, dib, band);
         static const uint8_t none = 0;
-        const int drawn = SetDIBitsToDevice(canvas.dc, xDest, yDest, width, height, xSrc, ySrc, startScan,
-                                            lines, bits.empty() ? &none : bits.data(), dib.bitmapInfo(), usage);
+        const int drawn =
+            SetDIBitsToDevice(canvas.dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines,
+                              bits.empty() ? &none : bits.data(), dib.bitmapInfo(), usage);
         FUZZ_CHECK(drawn >= 0 && drawn <= band);
     } else {
         const int xDest = in.coordinate(), yDest = in.coordinate();
@@ -172,11 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int xSrc = in.coordinate(), ySrc = in.coordinate();
         const int srcWidth = in.coordinate(), srcHeight = in.coordinate();
         const DWORD rop = rasterOperation(in);
-        if (!fitsMemory(dib, rows)) return 0;
+        if (!fitsMemory(dib, rows))
+            return 0;
         const std::vector<uint8_t> bits = scanLines(in, dib, rows);
         static const uint8_t none = 0;
-        StretchDIBits(canvas.dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
-                      bits.empty() ? &none : bits.data(), dib.bitmapInfo(), usage, rop);
+        StretchDIBits(canvas.dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth,
+                      srcHeight, bits.empty() ? &none : bits.data(), dib.bitmapInfo(), usage, rop);
     }
     return 0;
 }

@@ -12,12 +12,12 @@
 #include <string_view>
 
 // Stops the run, as a crash would, when an invariant of the code under test does not hold.
-#define FUZZ_CHECK(condition)                                                                 \
-    do {                                                                                      \
-        if (!(condition)) {                                                                   \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                     \
-        }                                                                                     \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (0)
 
 class FuzzInput {
@@ -43,8 +43,10 @@ public:
     int32_t coordinate() {
         static const int32_t edges[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
         const uint8_t kind = byte();
-        if (kind < 0xC0) return int8_t(byte());
-        if (kind < 0xE0) return edges[kind % (sizeof edges / sizeof edges[0])];
+        if (kind < 0xC0)
+            return int8_t(byte());
+        if (kind < 0xE0)
+            return edges[kind % (sizeof edges / sizeof edges[0])];
         return i32();
     }
 
@@ -53,7 +55,8 @@ public:
         std::string out;
         while (!empty() && out.size() < maxLength) {
             const uint8_t c = byte();
-            if (c == 0) break;
+            if (c == 0)
+                break;
             out.push_back(char(c));
         }
         return out;

@@ -76,7 +76,8 @@ void checkBmp(HDIB dib, const RECT* rect, int align) {
     std::memcpy(&fh, file.data(), sizeof fh);
     std::memcpy(&bi, file.data() + sizeof fh, sizeof bi);
     FUZZ_CHECK(fh.bfType == 0x4D42);
-    if (align == 4) FUZZ_CHECK(fh.bfSize == file.size());
+    if (align == 4)
+        FUZZ_CHECK(fh.bfSize == file.size());
     FUZZ_CHECK(fh.bfOffBits == sizeof fh + sizeof bi + DibHeaderGetPaletteSize(header));
     FUZZ_CHECK(bi.biWidth > 0 && bi.biWidth <= header->biWidth);
     FUZZ_CHECK(bi.biHeight > 0 && bi.biHeight <= -header->biHeight);
@@ -107,14 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t height = (1 + in.byte() % 64) * (shape & 2 ? -1 : 1);
     const int32_t type = typeCode(in), align = alignment(in);
     HDIB probe = DibCreate(nullptr, width, height, type, align);
-    if (!probe) return 0;
+    if (!probe)
+        return 0;
     const int64_t bytes = int64_t(DibGetRowStride(probe)) * DibGetHeight(probe);
     DibDestroy(probe);
-    if (bytes > MaxPaintedBytes) return 0;
+    if (bytes > MaxPaintedBytes)
+        return 0;
     // Exactly the rows painting and writing read, so that a read past them is caught.
     std::vector<uint8_t> pixels(static_cast<size_t>(bytes));
     const std::string_view fill = in.bytes(64);
-    for (size_t i = 0; i < pixels.size() && !fill.empty(); ++i) pixels[i] = uint8_t(fill[i % fill.size()]);
+    for (size_t i = 0; i < pixels.size() && !fill.empty(); ++i)
+        pixels[i] = uint8_t(fill[i % fill.size()]);
     HDIB dib = DibCreate(pixels.data(), width, height, type, align);
     FUZZ_CHECK(dib);
     checkAccessors(dib, pixels.data(), width, height);
@@ -144,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkBmp(dib, shape & 64 ? &rect : nullptr, align);
     }
 
-    if (palette) DeleteObject(palette);
+    if (palette)
+        DeleteObject(palette);
     DibDestroy(dib);
     return 0;
 }

@@ -17,7 +17,8 @@ constexpr int64_t MaxFramePixels = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const LONG width = int16_t(in.u16()), height = int16_t(in.u16());
-    if (int64_t(width) * height > MaxFramePixels) return 0;
+    if (int64_t(width) * height > MaxFramePixels)
+        return 0;
     // Exactly the frame's bytes, so that a write past it is caught.
     const size_t frameBytes = width > 0 && height > 0 ? capture::frameBytes(width, height) : 0;
     std::vector<BYTE> first(frameBytes), second(frameBytes);
@@ -26,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The camera keeps one decoder from frame to frame: the same bytes decode the same way
     // after whatever the first decode left behind.
     V4L2MjpegDecoder decoder;
-    const bool decoded = decoder.decode(jpeg, bytes.size(), width, height, frameBytes ? first.data() : nullptr);
-    FUZZ_CHECK(decoder.decode(jpeg, bytes.size(), width, height, frameBytes ? second.data() : nullptr) == decoded);
-    if (decoded) FUZZ_CHECK(first == second);
+    const bool decoded =
+        decoder.decode(jpeg, bytes.size(), width, height, frameBytes ? first.data() : nullptr);
+    FUZZ_CHECK(decoder.decode(jpeg, bytes.size(), width, height,
+                              frameBytes ? second.data() : nullptr) == decoded);
+    if (decoded)
+        FUZZ_CHECK(first == second);
     return 0;
 }

@@ -32,7 +32,8 @@ void writeFile(const std::string& path, std::string_view content) {
 std::string get(const char* section, const char* key, const char* def, size_t size,
                 const std::string& path, bool isList) {
     std::vector<char> buf(size);
-    const DWORD n = GetPrivateProfileStringA(section, key, def, buf.data(), DWORD(size), path.c_str());
+    const DWORD n =
+        GetPrivateProfileStringA(section, key, def, buf.data(), DWORD(size), path.c_str());
     if (size == 0) {
         FUZZ_CHECK(n == 0);
         return {};
@@ -41,7 +42,8 @@ std::string get(const char* section, const char* key, const char* def, size_t si
     FUZZ_CHECK(buf[n] == '\0');
     // A list ends in two zeros: its last name's and its own, or two after a cut name.
     if (isList && size >= 2)
-        FUZZ_CHECK(n == 0 ? buf[1] == '\0' : buf[n - 1] == '\0' || (n + 1 < size && buf[n + 1] == '\0'));
+        FUZZ_CHECK(n == 0 ? buf[1] == '\0'
+                          : buf[n - 1] == '\0' || (n + 1 < size && buf[n + 1] == '\0'));
     return std::string(buf.data(), n);
 }
 
@@ -50,7 +52,8 @@ std::vector<std::string> splitList(const std::string& list) {
     size_t start = 0;
     while (start < list.size() && names.size() < MaxNames) {
         size_t end = list.find('\0', start);
-        if (end == std::string::npos) end = list.size();
+        if (end == std::string::npos)
+            end = list.size();
         names.push_back(list.substr(start, end - start));
         start = end + 1;
     }
@@ -58,8 +61,10 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -67,20 +72,24 @@ std::string_view trimBlanks(std::string_view s) {
 bool sameName(std::string_view a, std::string_view b) {
     a = trimBlanks(a);
     b = trimBlanks(b);
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 // Printable ASCII without blanks at either end: what every reader takes as it was written.
 bool plainText(const std::string& s) {
-    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return false;
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' '))
+        return false;
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
-bool plainSection(const std::string& s) { return !s.empty() && plainText(s) && s.find(']') == s.npos; }
+bool plainSection(const std::string& s) {
+    return !s.empty() && plainText(s) && s.find(']') == s.npos;
+}
 bool plainKey(const std::string& s) {
-    return !s.empty() && plainText(s) && s.find('=') == s.npos && s.front() != '[' && s.front() != ';';
+    return !s.empty() && plainText(s) && s.find('=') == s.npos && s.front() != '[' &&
+           s.front() != ';';
 }
 bool plainValue(const std::string& s) {
     return plainText(s) && (s.empty() || (s.front() != '"' && s.front() != '\''));
@@ -93,7 +102,8 @@ struct Change {
 };
 Change changeBetween(std::string_view before, std::string_view after) {
     size_t prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
     size_t suffix = 0;
     while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
@@ -102,7 +112,9 @@ Change changeBetween(std::string_view before, std::string_view after) {
             after.substr(prefix, after.size() - prefix - suffix)};
 }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != s.npos;
+}
 
 struct Entry {
     std::string section, key, value;
@@ -111,9 +123,12 @@ struct Entry {
 // Every value of the file that the listing calls reach.
 std::vector<Entry> readEntries(const std::string& path, size_t listSize) {
     std::vector<Entry> entries;
-    for (const std::string& section : splitList(get(nullptr, nullptr, nullptr, listSize, path, true))) {
-        for (const std::string& key : splitList(get(section.c_str(), nullptr, nullptr, listSize, path, true))) {
-            if (entries.size() == MaxNames) return entries;
+    for (const std::string& section :
+         splitList(get(nullptr, nullptr, nullptr, listSize, path, true))) {
+        for (const std::string& key :
+             splitList(get(section.c_str(), nullptr, nullptr, listSize, path, true))) {
+            if (entries.size() == MaxNames)
+                return entries;
             std::string value = get(section.c_str(), key.c_str(), "\x01", listSize, path, false);
             GetPrivateProfileIntA(section.c_str(), key.c_str(), -7, path.c_str());
             entries.push_back({section, key, std::move(value)});
@@ -148,16 +163,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (mode % 4) {
     case 0: {  // set a value
-        const BOOL ok = WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
-        if (!plain) break;
+        const BOOL ok =
+            WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
+        if (!plain)
+            break;
         FUZZ_CHECK(ok);
-        FUZZ_CHECK(get(section.c_str(), key.c_str(), "\x01", value.size() + 2, path, false) == value);
+        FUZZ_CHECK(get(section.c_str(), key.c_str(), "\x01", value.size() + 2, path, false) ==
+                   value);
         const Change change = changeBetween(old, readFile(path));
         FUZZ_CHECK(!hasLineBreak(change.removed));
         const size_t newListSize = listSize + section.size() + key.size() + value.size() + 8;
         for (const Entry& e : before) {
-            if (sameName(e.section, section) && sameName(e.key, key)) continue;
-            FUZZ_CHECK(get(e.section.c_str(), e.key.c_str(), "\x01", newListSize, path, false) == e.value);
+            if (sameName(e.section, section) && sameName(e.key, key))
+                continue;
+            FUZZ_CHECK(get(e.section.c_str(), e.key.c_str(), "\x01", newListSize, path, false) ==
+                       e.value);
         }
         break;
     }

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         const fs::path arg = argv[i];
         if (fs::is_directory(arg)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(arg))
-                if (entry.is_regular_file()) inputs.push_back(entry.path());
+                if (entry.is_regular_file())
+                    inputs.push_back(entry.path());
         } else if (fs::is_regular_file(arg)) {
             inputs.push_back(arg);
         } else {
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
         std::fprintf(stderr, "%s\n", path.filename().c_str());
         // An empty vector's data() may be null; the engine never passes null.
         static const uint8_t none = 0;

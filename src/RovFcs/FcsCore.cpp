@@ -22,8 +22,7 @@ struct PixelView {
     bool hasLuminance() const { return bytesPerPixel == 1 || bytesPerPixel == 3; }
 };
 
-bool viewImage(HDIB image, PixelView* view)
-{
+bool viewImage(HDIB image, PixelView* view) {
     view->bits = static_cast<const BYTE*>(DibGetBits(image));
     view->width = DibGetWidth(image);
     view->height = DibGetHeight(image);
@@ -41,8 +40,7 @@ struct Span {
     int rows = 0;
 };
 
-Span clipArea(const RECT& area, const PixelView& view)
-{
+Span clipArea(const RECT& area, const PixelView& view) {
     // Right is included, bottom is not. 64-bit so that extreme coordinates cannot overflow.
     const int64_t left = std::max<int64_t>(area.left, 0);
     const int64_t right = std::min<int64_t>(area.right, int64_t{view.width} - 1);
@@ -55,15 +53,14 @@ Span clipArea(const RECT& area, const PixelView& view)
 }
 
 // The first pixel of row `row` of the span.
-const BYTE* spanRow(const PixelView& view, const Span& span, int row)
-{
+const BYTE* spanRow(const PixelView& view, const Span& span, int row) {
     return view.bits + (span.top + row) * view.stride + ptrdiff_t{span.left} * view.bytesPerPixel;
 }
 
 // The sum of the luminance of one row of the span: the image's own bytes for 8-bit pixels;
 // 24-bit pixels are converted into `luma` (span.columns bytes), which then holds the row.
-uint64_t sumRow(const PixelView& view, const LumaKernels& kernels, const Span& span, int row, BYTE* luma)
-{
+uint64_t sumRow(const PixelView& view, const LumaKernels& kernels, const Span& span, int row,
+                BYTE* luma) {
     const BYTE* pixels = spanRow(view, span, row);
     if (view.bytesPerPixel == 1)
         return kernels.sum(pixels, size_t(span.columns));
@@ -78,8 +75,8 @@ struct AreaSum {
     double mean() const { return double(sum) / double(count); }
 };
 
-AreaSum sumArea(const PixelView& view, const LumaKernels& kernels, const Span& span, BYTE* scratch)
-{
+AreaSum sumArea(const PixelView& view, const LumaKernels& kernels, const Span& span,
+                BYTE* scratch) {
     AreaSum total;
     for (int row = 0; row < span.rows; ++row)
         total.sum += sumRow(view, kernels, span, row, scratch);
@@ -102,30 +99,24 @@ CFcsCore::CFcsCore()
       iniPath{},
       bufferWidth(0),
       bufferHeight(0),
-      m_kernels(&rovfcs::bestLumaKernels())
-{
-}
+      m_kernels(&rovfcs::bestLumaKernels()) {}
 
-CFcsCore::~CFcsCore()
-{
+CFcsCore::~CFcsCore() {
     Cleanup();
 }
 
-BOOL CFcsCore::Initialize()
-{
+BOOL CFcsCore::Initialize() {
     return TRUE;
 }
 
-const LumaKernels* CFcsCore::UseKernels(rovfcs::KernelPath path)
-{
+const LumaKernels* CFcsCore::UseKernels(rovfcs::KernelPath path) {
     const LumaKernels* kernels = rovfcs::lumaKernels(path);
     if (kernels)
         m_kernels = kernels;
     return kernels;
 }
 
-int CFcsCore::SetImage(HDIB newImage)
-{
+int CFcsCore::SetImage(HDIB newImage) {
     if (!newImage)
         return ROV_ERR_NO_IMAGE;
     image = newImage;
@@ -133,8 +124,7 @@ int CFcsCore::SetImage(HDIB newImage)
 }
 
 // Kept while the image size stays; a failed allocation leaves no buffer and size 0 x 0.
-bool CFcsCore::SizeBuffer(int width, int height)
-{
+bool CFcsCore::SizeBuffer(int width, int height) {
     if (width == bufferWidth && height == bufferHeight)
         return true;
     Cleanup();
@@ -148,56 +138,47 @@ bool CFcsCore::SizeBuffer(int width, int height)
     return true;
 }
 
-void CFcsCore::Cleanup()
-{
+void CFcsCore::Cleanup() {
     delete[] luminance;
     luminance = nullptr;
     bufferWidth = 0;
     bufferHeight = 0;
 }
 
-void CFcsCore::SetMtfBlackArea(const RECT* area)
-{
+void CFcsCore::SetMtfBlackArea(const RECT* area) {
     if (area)
         blackArea = *area;
 }
 
-void CFcsCore::SetMtfWhiteArea(const RECT* area)
-{
+void CFcsCore::SetMtfWhiteArea(const RECT* area) {
     if (area)
         whiteArea = *area;
 }
 
-void CFcsCore::SetMtfSearchArea(const RECT* area)
-{
+void CFcsCore::SetMtfSearchArea(const RECT* area) {
     if (area)
         searchArea = *area;
 }
 
-void CFcsCore::SetDfsSearchArea(const RECT* area)
-{
+void CFcsCore::SetDfsSearchArea(const RECT* area) {
     if (area)
         dfsArea = *area;
 }
 
-void CFcsCore::SetDfsNormalizeValue(int value)
-{
+void CFcsCore::SetDfsNormalizeValue(int value) {
     normalizeValue = value;
 }
 
-void CFcsCore::SetMode(int newMode)
-{
+void CFcsCore::SetMode(int newMode) {
     mode = newMode;
 }
 
-void CFcsCore::GetResult(double* out) const
-{
+void CFcsCore::GetResult(double* out) const {
     if (out)
         *out = lastResult.load(std::memory_order_relaxed);
 }
 
-int CFcsCore::CalcDfs(double* out)
-{
+int CFcsCore::CalcDfs(double* out) {
     PixelView view;
     if (!image || !viewImage(image, &view))
         return ROV_ERR_NO_IMAGE;
@@ -210,8 +191,9 @@ int CFcsCore::CalcDfs(double* out)
     uint64_t differences = 0;
     for (int row = 0; row < span.rows; ++row) {
         const BYTE* pixels = spanRow(view, span, row);
-        differences += view.bytesPerPixel == 1 ? m_kernels->sumAbsDiff(pixels, size_t(span.columns))
-                                               : m_kernels->diffSum24(pixels, size_t(span.columns), luminance);
+        differences += view.bytesPerPixel == 1
+                           ? m_kernels->sumAbsDiff(pixels, size_t(span.columns))
+                           : m_kernels->diffSum24(pixels, size_t(span.columns), luminance);
     }
 
     const double result = double(differences) / double(normalizeValue) / 100.0;
@@ -221,8 +203,7 @@ int CFcsCore::CalcDfs(double* out)
     return ROV_OK;
 }
 
-int CFcsCore::CalcMtf(double* out)
-{
+int CFcsCore::CalcMtf(double* out) {
     PixelView view;
     if (!image || !viewImage(image, &view))
         return ROV_ERR_NO_IMAGE;
@@ -243,7 +224,8 @@ int CFcsCore::CalcMtf(double* out)
     const Span span = clipArea(searchArea, view);
     AreaSum search;
     for (int row = 0; row < span.rows; ++row)
-        search.sum += sumRow(view, kernels, span, row, luminance + size_t(row) * size_t(bufferWidth));
+        search.sum +=
+            sumRow(view, kernels, span, row, luminance + size_t(row) * size_t(bufferWidth));
     search.count = uint64_t(span.columns) * uint64_t(span.rows);
 
     // With integer luminances, Y > mean is Y > floor(mean) and Y < mean is Y < ceil(mean).
@@ -255,8 +237,9 @@ int CFcsCore::CalcMtf(double* out)
         const int above = int(mean);
         const int below = double(above) == mean ? above : above + 1;
         for (int row = 0; row < span.rows; ++row) {
-            const BYTE* luma = view.bytesPerPixel == 1 ? spanRow(view, span, row)
-                                                       : luminance + size_t(row) * size_t(bufferWidth);
+            const BYTE* luma = view.bytesPerPixel == 1
+                                   ? spanRow(view, span, row)
+                                   : luminance + size_t(row) * size_t(bufferWidth);
             kernels.split(luma, size_t(span.columns), above, below, &split);
         }
     }

@@ -31,14 +31,12 @@ const AreaKey kAreaKeys[] = {
 const char kNormalizeKey[] = "DFS_NormalizeValue";
 
 // The stored text, or nullptr when the value counts as missing.
-const char* lookUp(const char* path, const char* key, char (&buf)[kValueBuffer])
-{
+const char* lookUp(const char* path, const char* key, char (&buf)[kValueBuffer]) {
     GetPrivateProfileStringA(kSection, key, kDefaultMarker, buf, kValueBuffer, path);
     return std::strcmp(buf, kDefaultMarker) == 0 ? nullptr : buf;
 }
 
-int readInt(const char* path, const char* key, int def)
-{
+int readInt(const char* path, const char* key, int def) {
     char buf[kValueBuffer];
     const char* p = lookUp(path, key, buf);
     int value;
@@ -46,22 +44,22 @@ int readInt(const char* path, const char* key, int def)
 }
 
 // Four integers; a value with fewer gives def whole.
-RECT readRect(const char* path, const char* key, const RECT& def)
-{
+RECT readRect(const char* path, const char* key, const RECT& def) {
     char buf[kValueBuffer];
     const char* p = lookUp(path, key, buf);
-    if (!p) return def;
+    if (!p)
+        return def;
     int v[4];
     for (int& field : v) {
-        if (!rovutil::parseIniInt(p, field)) return def;
+        if (!rovutil::parseIniInt(p, field))
+            return def;
     }
     return RECT{v[0], v[1], v[2], v[3]};
 }
 
 }  // namespace
 
-void CFcsCore::ReadIni()
-{
+void CFcsCore::ReadIni() {
     // A current directory whose path cannot be had, or leaves no room for the file name,
     // leaves the path empty: the defaults apply and nothing is written at the end, rather
     // than a file under a cut-off name.
@@ -78,14 +76,14 @@ void CFcsCore::ReadIni()
     normalizeValue = readInt(iniPath, kNormalizeKey, 3000);
 }
 
-void CFcsCore::WriteIni()
-{
+void CFcsCore::WriteIni() {
     if (iniPath[0] == '\0')
         return;
     char text[500];
     for (const AreaKey& entry : kAreaKeys) {
         const RECT& area = this->*entry.area;
-        std::snprintf(text, sizeof text, "%d %d %d %d", area.left, area.top, area.right, area.bottom);
+        std::snprintf(text, sizeof text, "%d %d %d %d", area.left, area.top, area.right,
+                      area.bottom);
         WritePrivateProfileStringA(kSection, entry.key, text, iniPath);
     }
     std::snprintf(text, sizeof text, "%d", normalizeValue);

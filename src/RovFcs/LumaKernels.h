@@ -36,16 +36,15 @@ struct LumaKernels {
 
 // The two row measures of 24-bit pixels from a path's luminance and sums, for the paths
 // that form them from the stored row.
-template <void (*Luma)(const uint8_t*, size_t, uint8_t*), uint64_t (*SumAbsDiff)(const uint8_t*, size_t)>
-uint64_t diffSum24Stored(const uint8_t* bgr, size_t n, uint8_t* scratch)
-{
+template <void (*Luma)(const uint8_t*, size_t, uint8_t*),
+          uint64_t (*SumAbsDiff)(const uint8_t*, size_t)>
+uint64_t diffSum24Stored(const uint8_t* bgr, size_t n, uint8_t* scratch) {
     Luma(bgr, n, scratch);
     return SumAbsDiff(scratch, n);
 }
 
 template <void (*Luma)(const uint8_t*, size_t, uint8_t*), uint64_t (*Sum)(const uint8_t*, size_t)>
-uint64_t lumaSum24Stored(const uint8_t* bgr, size_t n, uint8_t* luma)
-{
+uint64_t lumaSum24Stored(const uint8_t* bgr, size_t n, uint8_t* luma) {
     Luma(bgr, n, luma);
     return Sum(luma, n);
 }
@@ -65,22 +64,20 @@ struct HighSide {
     uint64_t highCount;
     uint64_t ties;
 };
-void addHighSide(const HighSide& high, const uint8_t* luma, size_t done, size_t n, int above, bool integralMean,
-                 SplitSums* sums);
+void addHighSide(const HighSide& high, const uint8_t* luma, size_t done, size_t n, int above,
+                 bool integralMean, SplitSums* sums);
 
 // The luminance of one 24-bit pixel as the measures define it: the BT.601 studio-range luma
 // with three-decimal coefficients, evaluated in double precision in exactly this order and
 // truncated. Every fast path must give this value for every colour.
-inline int lumaOfPixel(int blue, int green, int red)
-{
+inline int lumaOfPixel(int blue, int green, int red) {
     return static_cast<int>(((0.257 * red + 0.504 * green) + 0.098 * blue) + 16.0);
 }
 
 // The same value through integers: 257 R + 504 G + 98 B + 16000 divided by 1000. Where that
 // sum is an exact multiple of 1000 the double evaluation can land just below the integer and
 // truncate one lower, so only there the double formula decides.
-inline int lumaOfPixelFast(int blue, int green, int red)
-{
+inline int lumaOfPixelFast(int blue, int green, int red) {
     const int scaled = 257 * red + 504 * green + 98 * blue + 16000;
     const int quotient = scaled / 1000;
     return quotient * 1000 == scaled ? lumaOfPixel(blue, green, red) : quotient;
@@ -97,8 +94,7 @@ extern const LumaKernels kAvx512Kernels;
 // mean; a mean of 255 or more leaves no high side, which only the scalar form handles.
 template <void (*IntegralMean)(const uint8_t*, size_t, int, SplitSums*),
           void (*FractionalMean)(const uint8_t*, size_t, int, SplitSums*)>
-void splitByHighSide(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums)
-{
+void splitByHighSide(const uint8_t* luma, size_t n, int above, int below, SplitSums* sums) {
     if (above >= 255)
         detail::kScalarKernels.split(luma, n, above, below, sums);
     else if (above == below)

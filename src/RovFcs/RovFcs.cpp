@@ -12,8 +12,7 @@ CFcsCore* fcsObject = nullptr;
 
 }  // namespace
 
-int RovFcsObjCreate(CFcsCore** out)
-{
+int RovFcsObjCreate(CFcsCore** out) {
     if (!out)
         return ROV_ERR_NULL_POINTER;
     CFcsCore* object = new (std::nothrow) CFcsCore;
@@ -28,73 +27,61 @@ int RovFcsObjCreate(CFcsCore** out)
     return ROV_OK;
 }
 
-void RovFcsObjDestroy(CFcsCore* object)
-{
+void RovFcsObjDestroy(CFcsCore* object) {
     if (!object)
         return;
     object->Cleanup();
     delete object;
 }
 
-int RovFcsObjSetImage(CFcsCore* object, HDIB image)
-{
+int RovFcsObjSetImage(CFcsCore* object, HDIB image) {
     return object ? object->SetImage(image) : ROV_ERR_NULL_POINTER;
 }
 
-void RovFcsObjSetMtfBlackArea(CFcsCore* object, const RECT* area)
-{
+void RovFcsObjSetMtfBlackArea(CFcsCore* object, const RECT* area) {
     if (object)
         object->SetMtfBlackArea(area);
 }
 
-void RovFcsObjSetMtfWhiteArea(CFcsCore* object, const RECT* area)
-{
+void RovFcsObjSetMtfWhiteArea(CFcsCore* object, const RECT* area) {
     if (object)
         object->SetMtfWhiteArea(area);
 }
 
-void RovFcsObjSetMtfSearchArea(CFcsCore* object, const RECT* area)
-{
+void RovFcsObjSetMtfSearchArea(CFcsCore* object, const RECT* area) {
     if (object)
         object->SetMtfSearchArea(area);
 }
 
-void RovFcsObjSetDfsSearchArea(CFcsCore* object, const RECT* area)
-{
+void RovFcsObjSetDfsSearchArea(CFcsCore* object, const RECT* area) {
     if (object)
         object->SetDfsSearchArea(area);
 }
 
-void RovFcsObjSetDfsNormalizeValue(CFcsCore* object, int value)
-{
+void RovFcsObjSetDfsNormalizeValue(CFcsCore* object, int value) {
     if (object)
         object->SetDfsNormalizeValue(value);
 }
 
-void RovFcsObjSetMode(CFcsCore* object, int mode)
-{
+void RovFcsObjSetMode(CFcsCore* object, int mode) {
     if (object)
         object->SetMode(mode);
 }
 
-int RovFcsObjCalcMtf(CFcsCore* object, double* out)
-{
+int RovFcsObjCalcMtf(CFcsCore* object, double* out) {
     return object ? object->CalcMtf(out) : ROV_ERR_NULL_POINTER;
 }
 
-int RovFcsObjCalcDfs(CFcsCore* object, double* out)
-{
+int RovFcsObjCalcDfs(CFcsCore* object, double* out) {
     return object ? object->CalcDfs(out) : ROV_ERR_NULL_POINTER;
 }
 
-void RovFcsObjGetResult(CFcsCore* object, double* out)
-{
+void RovFcsObjGetResult(CFcsCore* object, double* out) {
     if (object)
         object->GetResult(out);
 }
 
-int RovFcsInitialize()
-{
+int RovFcsInitialize() {
     // A second call keeps the object it made (and the path it read) instead of losing it.
     if (fcsInitialized)
         return ROV_OK;
@@ -106,8 +93,7 @@ int RovFcsInitialize()
     return ROV_OK;
 }
 
-void RovFcsTerminate()
-{
+void RovFcsTerminate() {
     if (!fcsInitialized)
         return;
     fcsInitialized = false;
@@ -116,52 +102,42 @@ void RovFcsTerminate()
     fcsObject = nullptr;
 }
 
-int RovFcsSetImage(HDIB image)
-{
+int RovFcsSetImage(HDIB image) {
     return RovFcsObjSetImage(fcsObject, image);
 }
 
-void RovFcsSetMtfBlackArea(const RECT* area)
-{
+void RovFcsSetMtfBlackArea(const RECT* area) {
     RovFcsObjSetMtfBlackArea(fcsObject, area);
 }
 
-void RovFcsSetMtfWhiteArea(const RECT* area)
-{
+void RovFcsSetMtfWhiteArea(const RECT* area) {
     RovFcsObjSetMtfWhiteArea(fcsObject, area);
 }
 
-void RovFcsSetMtfSearchArea(const RECT* area)
-{
+void RovFcsSetMtfSearchArea(const RECT* area) {
     RovFcsObjSetMtfSearchArea(fcsObject, area);
 }
 
-void RovFcsSetDfsSearchArea(const RECT* area)
-{
+void RovFcsSetDfsSearchArea(const RECT* area) {
     RovFcsObjSetDfsSearchArea(fcsObject, area);
 }
 
-void RovFcsSetDfsNormalizeValue(int value)
-{
+void RovFcsSetDfsNormalizeValue(int value) {
     RovFcsObjSetDfsNormalizeValue(fcsObject, value);
 }
 
-void RovFcsSetMode(int mode)
-{
+void RovFcsSetMode(int mode) {
     RovFcsObjSetMode(fcsObject, mode);
 }
 
-int RovFcsCalcMtf(double* out)
-{
+int RovFcsCalcMtf(double* out) {
     return RovFcsObjCalcMtf(fcsObject, out);
 }
 
-int RovFcsCalcDfs(double* out)
-{
+int RovFcsCalcDfs(double* out) {
     return RovFcsObjCalcDfs(fcsObject, out);
 }
 
-void RovFcsGetResult(double* out)
-{
+void RovFcsGetResult(double* out) {
     RovFcsObjGetResult(fcsObject, out);
 }

@@ -35,9 +35,11 @@ const long long kMaxImageBytes =
 bool fitsImageSize(long long w, long long h, long long bytesPerPixel, int align, long long& size) {
     const long long rowBytes = w * bytesPerPixel;
     const long long stride = (rowBytes + 3) / 4 * 4;
-    if (stride > 0x7FFFFFFF || stride > kMaxImageBytes / h) return false;
+    if (stride > 0x7FFFFFFF || stride > kMaxImageBytes / h)
+        return false;
     const long long alignedRow = align > 0 ? (rowBytes + align - 1) / align * align : rowBytes;
-    if (alignedRow > kMaxImageBytes / h) return false;
+    if (alignedRow > kMaxImageBytes / h)
+        return false;
     size = alignedRow * h;
     return true;
 }
@@ -45,14 +47,17 @@ bool fitsImageSize(long long w, long long h, long long bytesPerPixel, int align,
 }  // namespace
 
 HDIB DibCreate(void* bits, int width, int height, int type, int align) {
-    if (width == 0 || height == 0 || align < 0) return nullptr;
+    if (width == 0 || height == 0 || align < 0)
+        return nullptr;
     // Magnitudes in 64 bits: the most negative int has no positive 32-bit counterpart.
     long long w = width < 0 ? -static_cast<long long>(width) : width;
     long long h = height < 0 ? -static_cast<long long>(height) : height;
-    if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return nullptr;
+    if (w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return nullptr;
 
     unsigned code = static_cast<unsigned>(type);
-    if (code > 15) return nullptr;  // code x 8 would not fit the one-byte bit count
+    if (code > 15)
+        return nullptr;  // code x 8 would not fit the one-byte bit count
     int bitCount;
     switch (code) {
     case 0:
@@ -64,10 +69,12 @@ HDIB DibCreate(void* bits, int width, int height, int type, int align) {
     }
     DWORD entries = (bitCount > 0 && bitCount <= 8) ? (1u << bitCount) : 0;
     long long imageSize;
-    if (!fitsImageSize(w, h, bitCount / 8, align, imageSize)) return nullptr;
+    if (!fitsImageSize(w, h, bitCount / 8, align, imageSize))
+        return nullptr;
 
     HGLOBAL headerBlock = GlobalAlloc(GHND, kInfoHeaderSize + 4 * entries);
-    if (!headerBlock) return nullptr;
+    if (!headerBlock)
+        return nullptr;
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(headerBlock));
     if (!header) {
         GlobalFree(headerBlock);
@@ -89,7 +96,8 @@ HDIB DibCreate(void* bits, int width, int height, int type, int align) {
     HGLOBAL wrapperBlock = GlobalAlloc(GHND, DIBWRAPPER_SIZE);
     auto* wrapper = wrapperBlock ? static_cast<DIBWRAPPER*>(GlobalLock(wrapperBlock)) : nullptr;
     if (!wrapper) {
-        if (wrapperBlock) GlobalFree(wrapperBlock);
+        if (wrapperBlock)
+            GlobalFree(wrapperBlock);
         DibFreeGlobal(headerBlock);
         return nullptr;
     }
@@ -105,24 +113,30 @@ HDIB DibCreate(void* bits, int width, int height, int type, int align) {
 }
 
 void DibDestroy(HDIB dib) {
-    if (!dib) return;
+    if (!dib)
+        return;
     if (DibIsWrapper(dib)) {
         auto* wrapper = static_cast<DIBWRAPPER*>(GlobalLock(dib));
-        if (wrapper) DibFreeGlobal(wrapper->hHeader);
+        if (wrapper)
+            DibFreeGlobal(wrapper->hHeader);
     }
     DibFreeGlobal(dib);
 }
 
 void DibFreeGlobal(HGLOBAL mem) {
-    if (!mem) return;
+    if (!mem)
+        return;
     UINT flags = GlobalFlags(mem);
-    if (flags == GMEM_INVALID_HANDLE) return;
-    for (UINT n = flags & GMEM_LOCKCOUNT; n > 0; --n) GlobalUnlock(mem);
+    if (flags == GMEM_INVALID_HANDLE)
+        return;
+    for (UINT n = flags & GMEM_LOCKCOUNT; n > 0; --n)
+        GlobalUnlock(mem);
     GlobalFree(mem);
 }
 
 int DibIsWrapper(HDIB dib) {
-    if (!dib) return 0;
+    if (!dib)
+        return 0;
     void* block = GlobalLock(dib);
     int result = block && firstWord(block) == DIBWRAPPER_SIZE ? 1 : 0;
     GlobalUnlock(dib);
@@ -130,24 +144,28 @@ int DibIsWrapper(HDIB dib) {
 }
 
 void* DibGetHeader(HDIB dib) {
-    if (!dib) return nullptr;
+    if (!dib)
+        return nullptr;
     void* header = nullptr;
     if (DibIsWrapper(dib)) {
         auto* wrapper = static_cast<DIBWRAPPER*>(GlobalLock(dib));
         if (wrapper) {
             header = GlobalLock(wrapper->hHeader);
-            if (header) GlobalUnlock(wrapper->hHeader);
+            if (header)
+                GlobalUnlock(wrapper->hHeader);
         }
         GlobalUnlock(dib);
     } else {
         header = GlobalLock(dib);
-        if (header) GlobalUnlock(dib);
+        if (header)
+            GlobalUnlock(dib);
     }
     return header;
 }
 
 void* DibGetBits(HDIB dib) {
-    if (!dib) return nullptr;
+    if (!dib)
+        return nullptr;
     void* bits = nullptr;
     if (DibIsWrapper(dib)) {
         auto* wrapper = static_cast<DIBWRAPPER*>(GlobalLock(dib));
@@ -180,7 +198,9 @@ int DibGetBitCount(HDIB dib) {
     return header ? DibHeaderGetBitCount(header) : 0;
 }
 
-int DibGetRowAlignment(HDIB) { return 4; }
+int DibGetRowAlignment(HDIB) {
+    return 4;
+}
 
 int DibGetRowStride(HDIB dib) {
     // In 64 bits: a packed bitmap's header may describe rows wider than an int, which give 0.
@@ -191,7 +211,8 @@ int DibGetRowStride(HDIB dib) {
 }
 
 int DibHeaderGetWidth(const void* header) {
-    if (!header) return 0;
+    if (!header)
+        return 0;
     if (firstWord(header) == kInfoHeaderSize) {
         return static_cast<const BITMAPINFOHEADER*>(header)->biWidth;
     }
@@ -199,7 +220,8 @@ int DibHeaderGetWidth(const void* header) {
 }
 
 int DibHeaderGetHeight(const void* header) {
-    if (!header) return 0;
+    if (!header)
+        return 0;
     if (firstWord(header) == kInfoHeaderSize) {
         LONG h = static_cast<const BITMAPINFOHEADER*>(header)->biHeight;
         return h < 0 ? -h : h;
@@ -208,7 +230,8 @@ int DibHeaderGetHeight(const void* header) {
 }
 
 WORD DibHeaderGetBitCount(const void* header) {
-    if (!header) return 0;
+    if (!header)
+        return 0;
     if (firstWord(header) == kInfoHeaderSize) {
         return static_cast<const BITMAPINFOHEADER*>(header)->biBitCount;
     }
@@ -216,12 +239,14 @@ WORD DibHeaderGetBitCount(const void* header) {
 }
 
 WORD DibHeaderGetNumColors(const void* header) {
-    if (!header) return 0;
+    if (!header)
+        return 0;
     if (firstWord(header) != kInfoHeaderSize) {
         return colorsForBitCount(static_cast<const BITMAPCOREHEADER*>(header)->bcBitCount);
     }
     const auto* info = static_cast<const BITMAPINFOHEADER*>(header);
-    if (info->biClrUsed != 0) return static_cast<WORD>(info->biClrUsed);
+    if (info->biClrUsed != 0)
+        return static_cast<WORD>(info->biClrUsed);
     return colorsForBitCount(info->biBitCount);
 }
 
@@ -231,6 +256,7 @@ WORD DibHeaderGetPaletteSize(const void* header) {
 }
 
 void* DibHeaderGetBits(void* header) {
-    if (!header) return nullptr;
+    if (!header)
+        return nullptr;
     return static_cast<BYTE*>(header) + firstWord(header) + DibHeaderGetPaletteSize(header);
 }

@@ -28,7 +28,8 @@ bool clipArea(const RECT* rect, int width, int height, Area& area) {
     int top = std::max(0, std::min(rect->top, rect->bottom));
     int right = std::min(width - 1, std::max(rect->left, rect->right));
     int bottom = std::min(height - 1, std::max(rect->top, rect->bottom));
-    if (left > right || top > bottom) return false;
+    if (left > right || top > bottom)
+        return false;
     area = {left, top, right - left + 1, bottom - top + 1};
     return true;
 }
@@ -50,10 +51,13 @@ bool planBmp(HDIB dib, const BYTE* header, const RECT* rect, BmpPlan& plan) {
     const int width = DibGetWidth(dib), height = DibGetHeight(dib);
     memcpy(&plan.headerSize, header, sizeof plan.headerSize);
     const bool infoHeader = plan.headerSize == sizeof(BITMAPINFOHEADER);
-    if (!infoHeader && plan.headerSize != sizeof(BITMAPCOREHEADER)) return false;
-    if (!clipArea(rect, width, height, plan.area)) return false;
+    if (!infoHeader && plan.headerSize != sizeof(BITMAPCOREHEADER))
+        return false;
+    if (!clipArea(rect, width, height, plan.area))
+        return false;
     plan.whole = plan.area.columns == width && plan.area.rows == height;
-    if (!infoHeader && !plan.whole) return false;  // a core header has no room for a rectangle
+    if (!infoHeader && !plan.whole)
+        return false;  // a core header has no room for a rectangle
 
     plan.bytesPerPixel = (DibGetBitCount(dib) + 7) / 8;
     plan.rowBytes = ((DWORD)(plan.bytesPerPixel * plan.area.columns) + 3) / 4 * 4;
@@ -69,7 +73,8 @@ bool planBmp(HDIB dib, const BYTE* header, const RECT* rect, BmpPlan& plan) {
         plan.topDown = bi.biHeight < 0;
         bi.biHeight = plan.topDown ? -bi.biHeight : bi.biHeight;
         if (plan.whole) {
-            if (bi.biSizeImage != 0) imageBytes = bi.biSizeImage;
+            if (bi.biSizeImage != 0)
+                imageBytes = bi.biSizeImage;
         } else {
             bi.biWidth = plan.area.columns;
             bi.biHeight = plan.area.rows;
@@ -95,13 +100,15 @@ bool writeRows(HANDLE file, const BmpPlan& plan, const BYTE* bits, int stride, i
         int memoryRow = plan.topDown ? a.top + a.rows - 1 - i : height - a.top - a.rows + i;
         const BYTE* src = bits + (size_t)memoryRow * stride;
         if (plan.whole) {
-            if (!writeAll(file, src, stride)) return false;
+            if (!writeAll(file, src, stride))
+                return false;
             continue;
         }
         // Only the rectangle's own bytes are read; the row's pad stays zero.
         memcpy(row.data(), src + (size_t)a.left * plan.bytesPerPixel,
                (size_t)a.columns * plan.bytesPerPixel);
-        if (!writeAll(file, row.data(), plan.rowBytes)) return false;
+        if (!writeAll(file, row.data(), plan.rowBytes))
+            return false;
     }
     return true;
 }
@@ -114,7 +121,8 @@ DWORD DibWriteChunked(HANDLE file, const void* data, DWORD bytes) {
     DWORD written = 0;
     while (remaining > ChunkBytes) {
         WriteFile(file, p, ChunkBytes, &written, nullptr);
-        if (written < ChunkBytes) return 0;
+        if (written < ChunkBytes)
+            return 0;
         p += ChunkBytes;
         remaining -= ChunkBytes;
     }
@@ -124,14 +132,17 @@ DWORD DibWriteChunked(HANDLE file, const void* data, DWORD bytes) {
 }
 
 int DibWriteBmp(const char* path, HDIB dib, const RECT* rect) {
-    if (!dib || !path || !*path) return 0;
+    if (!dib || !path || !*path)
+        return 0;
     const BYTE* header = static_cast<const BYTE*>(DibGetHeader(dib));
     const BYTE* bits = static_cast<const BYTE*>(DibGetBits(dib));
     BmpPlan plan;
-    if (!header || !bits || !planBmp(dib, header, rect, plan)) return 0;
+    if (!header || !bits || !planBmp(dib, header, rect, plan))
+        return 0;
 
     kernel::ReplacementFile out(path, 0644);  // as CreateFileA makes a new file
-    if (!out.isOpen()) return 0;
+    if (!out.isOpen())
+        return 0;
     const BYTE* fileHeader = reinterpret_cast<const BYTE*>(&plan.file);
     bool ok = writeAll(out.handle(), fileHeader, 2) &&  // the type, then the other 12 bytes
               writeAll(out.handle(), fileHeader + 2, sizeof plan.file - 2) &&

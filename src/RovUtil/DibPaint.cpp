@@ -12,9 +12,13 @@ struct Span {
     int64_t height() const { return bottom - top + 1; }
 };
 
-Span spanOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+Span spanOf(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
-bool fitsInt(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool fitsInt(int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 // src cut to the image's pixels; false when nothing of it lies inside.
 bool clipToImage(const Span& src, int64_t width, int64_t height, Span& clipped) {
@@ -29,7 +33,8 @@ int copyOneToOne(HDC hdc, const Span& dst, const Span& src, const Span& clipped,
                  const void* bits, const BITMAPINFO* info) {
     int64_t x = dst.left + (clipped.left - src.left);
     int64_t y = dst.top + (clipped.top - src.top);
-    if (!fitsInt(x) || !fitsInt(y)) return 0;
+    if (!fitsInt(x) || !fitsInt(y))
+        return 0;
     return SetDIBitsToDevice(hdc, static_cast<int>(x), static_cast<int>(y),
                              static_cast<DWORD>(clipped.width()),
                              static_cast<DWORD>(clipped.height()), static_cast<int>(clipped.left),
@@ -51,8 +56,10 @@ int stretch(HDC hdc, const Span& dst, const Span& src, const Span& clipped, cons
     const int64_t left = mapEdge(dst.left, clipped.left - src.left, dst.width(), src.width());
     const int64_t right = mapEdge(dst.left, clipped.right + 1 - src.left, dst.width(), src.width());
     const int64_t top = mapEdge(dst.top, clipped.top - src.top, dst.height(), src.height());
-    const int64_t bottom = mapEdge(dst.top, clipped.bottom + 1 - src.top, dst.height(), src.height());
-    if (right <= left || bottom <= top) return 0;
+    const int64_t bottom =
+        mapEdge(dst.top, clipped.bottom + 1 - src.top, dst.height(), src.height());
+    if (right <= left || bottom <= top)
+        return 0;
     if (!fitsInt(left) || !fitsInt(top) || !fitsInt(right - left) || !fitsInt(bottom - top))
         return 0;
     return StretchDIBits(hdc, static_cast<int>(left), static_cast<int>(top),
@@ -65,13 +72,16 @@ int stretch(HDC hdc, const Span& dst, const Span& src, const Span& clipped, cons
 }  // namespace
 
 int DibPaint(HDC hdc, const RECT* dst, HDIB dib, const RECT* src, HPALETTE palette) {
-    if (!dib || !dst || !src) return 0;
+    if (!dib || !dst || !src)
+        return 0;
     const void* header = DibGetHeader(dib);
     const void* bits = DibGetBits(dib);
-    if (!header || !bits) return 0;
+    if (!header || !bits)
+        return 0;
 
     HPALETTE oldPalette = nullptr;
-    if (palette) oldPalette = SelectPalette(hdc, palette, TRUE);
+    if (palette)
+        oldPalette = SelectPalette(hdc, palette, TRUE);
     SetStretchBltMode(hdc, COLORONCOLOR);
 
     const Span d = spanOf(*dst), s = spanOf(*src);
@@ -88,7 +98,8 @@ int DibPaint(HDC hdc, const RECT* dst, HDIB dib, const RECT* src, HPALETTE palet
             result = stretch(hdc, d, s, clipped, bits, info);
     }
 
-    if (palette) SelectPalette(hdc, oldPalette, TRUE);
+    if (palette)
+        SelectPalette(hdc, oldPalette, TRUE);
     return result;
 }
 
@@ -96,6 +107,7 @@ int DibDraw(HDC hdc, HDIB dib, const RECT* dst, const RECT* src) {
     RECT whole = {0, 0, DibGetWidth(dib) - 1, DibGetHeight(dib) - 1};
     RECT d = dst ? *dst : whole;
     RECT s = src ? *src : whole;
-    if (!hdc) return 0;
+    if (!hdc)
+        return 0;
     return DibPaint(hdc, &d, dib, &s, nullptr);
 }

@@ -19,19 +19,21 @@ struct ExtensionType {
 
 // Searched in this order; ".tif" deliberately has no row.
 const ExtensionType ExtensionTypes[] = {
-    {".bmp", u"image/bmp"},  {".jpg", u"image/jpeg"},  {".jpeg", u"image/jpeg"},
-    {".gif", u"image/gif"},  {".tiff", u"image/tiff"}, {".png", u"image/png"},
+    {".bmp", u"image/bmp"}, {".jpg", u"image/jpeg"},  {".jpeg", u"image/jpeg"},
+    {".gif", u"image/gif"}, {".tiff", u"image/tiff"}, {".png", u"image/png"},
 };
 
 // Single-byte lower-casing: bytes of multibyte characters are left as they are.
 void lowerAscii(char* text) {
     for (; *text; ++text)
-        if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+        if (*text >= 'A' && *text <= 'Z')
+            *text = static_cast<char>(*text - 'A' + 'a');
 }
 
 // The lower-cased extension of path with its dot, empty when it has none.
 void lowerExtension(const char* path, char (&ext)[_MAX_EXT]) {
-    if (_splitpath_s(path, nullptr, 0, nullptr, 0, nullptr, 0, ext, sizeof ext) != 0) ext[0] = '\0';
+    if (_splitpath_s(path, nullptr, 0, nullptr, 0, nullptr, 0, ext, sizeof ext) != 0)
+        ext[0] = '\0';
     lowerAscii(ext);
 }
 
@@ -55,7 +57,8 @@ public:
         m_started = GdiplusStartup(&m_token, &input, nullptr) == Ok;
     }
     ~GdiplusSession() {
-        if (m_started) GdiplusShutdown(m_token);
+        if (m_started)
+            GdiplusShutdown(m_token);
     }
     GdiplusSession(const GdiplusSession&) = delete;
     GdiplusSession& operator=(const GdiplusSession&) = delete;
@@ -80,7 +83,8 @@ bool setGreyPalette(GpBitmap* bitmap) {
     auto* palette = reinterpret_cast<ColorPalette*>(buffer.data());
     palette->Flags = PaletteFlagsGrayScale;
     palette->Count = 256;
-    for (ARGB i = 0; i < 256; ++i) palette->Entries[i] = i << 16 | i << 8 | i;
+    for (ARGB i = 0; i < 256; ++i)
+        palette->Entries[i] = i << 16 | i << 8 | i;
     return GdipSetImagePalette(bitmap, palette) == Ok;
 }
 
@@ -90,13 +94,15 @@ bool copyPixels(GpBitmap* bitmap, HDIB dib, PixelFormat format) {
     const int stride = DibGetRowStride(dib);
     const BYTE* bits = static_cast<const BYTE*>(DibGetBits(dib));
     const auto* header = static_cast<const BITMAPINFOHEADER*>(DibGetHeader(dib));
-    if (!bits || !header) return false;
+    if (!bits || !header)
+        return false;
     // A packed bitmap with positive height (or a core header) holds its bottom row first.
     const bool topDown = header->biSize == sizeof(BITMAPINFOHEADER) && header->biHeight < 0;
 
     Rect rect(0, 0, width, height);
     BitmapData data;
-    if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeWrite, format, &data) != Ok) return false;
+    if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeWrite, format, &data) != Ok)
+        return false;
     const size_t rowBytes = std::min<size_t>(stride, data.Stride);
     for (int y = 0; y < height; ++y) {
         int memoryRow = topDown ? y : height - 1 - y;
@@ -109,7 +115,8 @@ bool copyPixels(GpBitmap* bitmap, HDIB dib, PixelFormat format) {
 }  // namespace
 
 int DibFindEncoder(const char* path, CLSID* clsid) {
-    if (!path || !clsid) return -1;
+    if (!path || !clsid)
+        return -1;
     std::string lowered(path);
     lowerAscii(lowered.data());
     char ext[_MAX_EXT];
@@ -122,15 +129,19 @@ int DibFindEncoder(const char* path, CLSID* clsid) {
             break;
         }
     }
-    if (!mimeType) return -1;
+    if (!mimeType)
+        return -1;
 
     UINT count = 0, bytes = 0;
     GdipGetImageEncodersSize(&count, &bytes);
-    if (bytes == 0) return -1;
+    if (bytes == 0)
+        return -1;
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[bytes]);
-    if (!buffer) return -1;
+    if (!buffer)
+        return -1;
     auto* list = reinterpret_cast<ImageCodecInfo*>(buffer.get());
-    if (GdipGetImageEncoders(count, bytes, list) != Ok) return -1;
+    if (GdipGetImageEncoders(count, bytes, list) != Ok)
+        return -1;
     for (UINT i = 0; i < count; ++i) {
         if (list[i].MimeType && std::u16string_view(list[i].MimeType) == mimeType) {
             *clsid = list[i].Clsid;
@@ -141,24 +152,31 @@ int DibFindEncoder(const char* path, CLSID* clsid) {
 }
 
 int DibSaveGdiplus(const char* path, HDIB dib) {
-    if (!path || !dib) return 0;
+    if (!path || !dib)
+        return 0;
     GdiplusSession session;
-    if (!session.started()) return 0;
+    if (!session.started())
+        return 0;
     CLSID clsid;
-    if (DibFindEncoder(path, &clsid) < 0) return 0;
+    if (DibFindEncoder(path, &clsid) < 0)
+        return 0;
     const PixelFormat format = formatForBitCount(DibGetBitCount(dib));
-    if (format == PixelFormatUndefined) return 0;
+    if (format == PixelFormatUndefined)
+        return 0;
 
     GpBitmap* created = nullptr;
     if (GdipCreateBitmapFromScan0(DibGetWidth(dib), DibGetHeight(dib), 0, format, nullptr,
                                   &created) != Ok)
         return 0;
     BitmapPtr bitmap(created);
-    if (format == PixelFormat8bppIndexed && !setGreyPalette(bitmap.get())) return 0;
-    if (!copyPixels(bitmap.get(), dib, format)) return 0;
+    if (format == PixelFormat8bppIndexed && !setGreyPalette(bitmap.get()))
+        return 0;
+    if (!copyPixels(bitmap.get(), dib, format))
+        return 0;
 
     int wideLength = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, nullptr, 0);
-    if (wideLength <= 0) return 0;
+    if (wideLength <= 0)
+        return 0;
     std::vector<WCHAR> widePath(wideLength);
     if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath.data(), wideLength) <= 0)
         return 0;
@@ -167,9 +185,11 @@ int DibSaveGdiplus(const char* path, HDIB dib) {
 }
 
 int DibSave(const char* path, HDIB dib) {
-    if (!path || !*path || !dib) return 0;
+    if (!path || !*path || !dib)
+        return 0;
     char ext[_MAX_EXT];
     lowerExtension(path, ext);
-    if (strcmp(ext, ".bmp") == 0) return DibWriteBmp(path, dib, nullptr);
+    if (strcmp(ext, ".bmp") == 0)
+        return DibWriteBmp(path, dib, nullptr);
     return DibSaveGdiplus(path, dib) != 0 ? 1 : 0;
 }

@@ -8,8 +8,10 @@ namespace {
 // x +/- half formed without overflow, held in the 32-bit coordinate range.
 int offset(int v, int64_t delta) {
     int64_t r = v + delta;
-    if (r > INT32_MAX) return INT32_MAX;
-    if (r < INT32_MIN) return INT32_MIN;
+    if (r > INT32_MAX)
+        return INT32_MAX;
+    if (r < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int>(r);
 }
 
@@ -51,7 +53,8 @@ void drawOutline(HDC hdc, int x1, int y1, int x2, int y2, COLORREF colour) {
 }  // namespace
 
 void RovUtilDrawHLine(HDC hdc, int mode, int x1, int x2, int y, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     int oldBkMode = SetBkMode(hdc, TRANSPARENT);
     {
         ScopedPen pen(hdc, colour);
@@ -64,7 +67,8 @@ void RovUtilDrawHLine(HDC hdc, int mode, int x1, int x2, int y, COLORREF colour)
 }
 
 void RovUtilDrawVLine(HDC hdc, int mode, int x, int y1, int y2, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     int oldBkMode = SetBkMode(hdc, TRANSPARENT);
     {
         ScopedPen pen(hdc, colour);
@@ -77,12 +81,14 @@ void RovUtilDrawVLine(HDC hdc, int mode, int x, int y1, int y2, COLORREF colour)
 }
 
 void RovUtilDrawRectOutline(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     drawOutline(hdc, x1, y1, x2, y2, colour);
 }
 
 void RovUtilDrawXorRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     int oldRop = SetROP2(hdc, R2_XORPEN);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ oldPen = SelectObject(hdc, pen);
@@ -95,7 +101,8 @@ void RovUtilDrawXorRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLOR
 }
 
 void RovUtilFillRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     HBRUSH brush = CreateSolidBrush(colour);
     DrawScaleApply(&x1, &y1);
     DrawScaleApply(&x2, &y2);
@@ -106,31 +113,27 @@ void RovUtilFillRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF
 }
 
 void RovUtilDrawCross(HDC hdc, int mode, int x, int y, int half, COLORREF colour) {
-    if (!hdc) return;
+    if (!hdc)
+        return;
     int oldBkMode = SetBkMode(hdc, TRANSPARENT);
     int oldRop = 0;
-    if (mode == ROV_DRAW_XOR) oldRop = SetROP2(hdc, R2_XORPEN);
+    if (mode == ROV_DRAW_XOR)
+        oldRop = SetROP2(hdc, R2_XORPEN);
     // The end points are formed in image pixels; each stroke converts its own.
     RovUtilDrawHLine(hdc, mode, offset(x, -int64_t{half}), offset(x, half), y, colour);
     RovUtilDrawVLine(hdc, mode, x, offset(y, -int64_t{half}), offset(y, half), colour);
-    if (mode == ROV_DRAW_XOR) SetROP2(hdc, oldRop);
+    if (mode == ROV_DRAW_XOR)
+        SetROP2(hdc, oldRop);
     SetBkMode(hdc, oldBkMode);
 }
 
 void RovUtilDrawRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF colour) {
     int oldBkMode = SetBkMode(hdc, TRANSPARENT);
     switch (kind) {
-    case ROV_DRAW_FRAME:
-        RovUtilDrawRectOutline(hdc, ROV_DRAW_FRAME, x1, y1, x2, y2, colour);
-        break;
-    case ROV_DRAW_XOR:
-        RovUtilDrawXorRect(hdc, ROV_DRAW_XOR, x1, y1, x2, y2, colour);
-        break;
-    case ROV_DRAW_FILL:
-        RovUtilFillRect(hdc, ROV_DRAW_FILL, x1, y1, x2, y2, colour);
-        break;
-    default:
-        break;
+    case ROV_DRAW_FRAME: RovUtilDrawRectOutline(hdc, ROV_DRAW_FRAME, x1, y1, x2, y2, colour); break;
+    case ROV_DRAW_XOR: RovUtilDrawXorRect(hdc, ROV_DRAW_XOR, x1, y1, x2, y2, colour); break;
+    case ROV_DRAW_FILL: RovUtilFillRect(hdc, ROV_DRAW_FILL, x1, y1, x2, y2, colour); break;
+    default: break;
     }
     SetBkMode(hdc, oldBkMode);
 }

@@ -15,9 +15,11 @@ const DWORD kValueBuffer = 100;
 
 // Copies at most size - 1 characters and always terminates.
 void copyBounded(char* dest, size_t size, const char* src) {
-    if (!src) src = "";
+    if (!src)
+        src = "";
     size_t n = std::strlen(src);
-    if (n > size - 1) n = size - 1;
+    if (n > size - 1)
+        n = size - 1;
     std::memcpy(dest, src, n);
     dest[n] = '\0';
 }
@@ -35,9 +37,13 @@ CIniFile::CIniFile() {
 
 CIniFile::~CIniFile() = default;
 
-void CIniFile::SetFile(const char* path) { copyBounded(filePath, sizeof filePath, path); }
+void CIniFile::SetFile(const char* path) {
+    copyBounded(filePath, sizeof filePath, path);
+}
 
-void CIniFile::SetSection(const char* name) { copyBounded(section, 260, name); }
+void CIniFile::SetSection(const char* name) {
+    copyBounded(section, 260, name);
+}
 
 namespace {
 
@@ -64,10 +70,12 @@ int CIniFile::GetInt(const char* key, int* out, int def) {
 int CIniFile::TryGetRect(const char* key, RECT* out) {
     char buf[kValueBuffer];
     const char* p = lookUp(*this, key, buf);
-    if (!p) return 0;
+    if (!p)
+        return 0;
     int v[4];
     for (int& field : v) {
-        if (!rovutil::parseIniInt(p, field)) return 0;
+        if (!rovutil::parseIniInt(p, field))
+            return 0;
     }
     *out = RECT{v[0], v[1], v[2], v[3]};
     return 1;
@@ -75,7 +83,8 @@ int CIniFile::TryGetRect(const char* key, RECT* out) {
 
 int CIniFile::GetRect(const char* key, RECT* out, const RECT* def) {
     int result = TryGetRect(key, out);
-    if (!result) *out = *def;
+    if (!result)
+        *out = *def;
     return result;
 }
 
@@ -92,10 +101,18 @@ BOOL CIniFile::WriteRect(const char* key, const RECT* rect) {
     return WritePrivateProfileStringA(section, key, text, filePath) ? 1 : 0;
 }
 
-void RovUtilIniSetFile(const char* path) { g_iniFile.SetFile(path); }
-void RovUtilIniSetSection(const char* name) { g_iniFile.SetSection(name); }
-int RovUtilIniGetInt(const char* key, int* out, int def) { return g_iniFile.GetInt(key, out, def); }
-BOOL RovUtilIniWriteInt(const char* key, int value) { return g_iniFile.WriteInt(key, value); }
+void RovUtilIniSetFile(const char* path) {
+    g_iniFile.SetFile(path);
+}
+void RovUtilIniSetSection(const char* name) {
+    g_iniFile.SetSection(name);
+}
+int RovUtilIniGetInt(const char* key, int* out, int def) {
+    return g_iniFile.GetInt(key, out, def);
+}
+BOOL RovUtilIniWriteInt(const char* key, int value) {
+    return g_iniFile.WriteInt(key, value);
+}
 int RovUtilIniGetRect(const char* key, RECT* out, const RECT* def) {
     return g_iniFile.GetRect(key, out, def);
 }

@@ -33,12 +33,14 @@ uint64_t readTimeStampCounter() {
 
 // The current directory and "<executable without its extension>.ini", taken once per process.
 void UtilInitPaths() {
-    if (g_pathsTaken) return;
+    if (g_pathsTaken)
+        return;
     g_pathsTaken = true;
     GetFullPathNameA(".", sizeof g_currentDir, g_currentDir, nullptr);
     char module[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, module, sizeof module);
-    if (char* dot = strrchr(module, '.')) *dot = '\0';
+    if (char* dot = strrchr(module, '.'))
+        *dot = '\0';
     snprintf(g_moduleIniPath, sizeof g_moduleIniPath, "%s.ini", module);
 }
 
@@ -58,18 +60,22 @@ void UtilCalibrateTsc() {
     }
     int largest = 0, smallest = 0;
     for (int i = 1; i < Samples; ++i) {
-        if (sample[i] > sample[largest]) largest = i;
-        if (sample[i] < sample[smallest]) smallest = i;
+        if (sample[i] > sample[largest])
+            largest = i;
+        if (sample[i] < sample[smallest])
+            smallest = i;
     }
     sample[largest] = 0;
     sample[smallest] = 0;
     uint64_t sum = 0;
-    for (uint64_t s : sample) sum += s;
+    for (uint64_t s : sample)
+        sum += s;
     g_tscTicksPerMs = sum / 3;
 }
 
 void destroyOverlay(COverlay*& overlay) {
-    if (!overlay) return;
+    if (!overlay)
+        return;
     overlay->Free();
     delete overlay;
     overlay = nullptr;
@@ -78,9 +84,11 @@ void destroyOverlay(COverlay*& overlay) {
 }  // namespace
 
 int OverlayCreate(COverlay** out) {
-    if (!out) return ROV_ERR_NULL_POINTER;
+    if (!out)
+        return ROV_ERR_NULL_POINTER;
     COverlay* overlay = new (std::nothrow) COverlay();
-    if (!overlay) return ROV_ERR_NO_MEMORY;
+    if (!overlay)
+        return ROV_ERR_NO_MEMORY;
     if (overlay->Init() != 0) {
         destroyOverlay(overlay);
         return ROV_ERR_INIT;
@@ -101,7 +109,8 @@ int RovUtilInitialize() {
 }
 
 void RovUtilTerminate() {
-    if (!g_initialised) return;
+    if (!g_initialised)
+        return;
     g_initialised = false;
     destroyOverlay(g_pOverlay);
 }

@@ -11,12 +11,16 @@ const int OverlayCapacity = 5000;
 // Device coordinates are formed in 64 bits and brought back into range, so that no record,
 // however far out, makes the arithmetic overflow.
 int toInt(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int>(v);
 }
 
-int64_t scaled(double v, double s) { return RovUtilRound(v * s); }
+int64_t scaled(double v, double s) {
+    return RovUtilRound(v * s);
+}
 
 int convert(int v, int origin, double s) {
     return toInt(scaled(v, s) - scaled(origin, s));
@@ -53,7 +57,9 @@ void drawWithPens(HDC hdc, const OverlayList<Record>& list, DrawRecord drawRecor
 
 COverlay::COverlay() : scaleX(1.0), scaleY(1.0), capacity(OverlayCapacity) {}
 
-COverlay::~COverlay() { Free(); }
+COverlay::~COverlay() {
+    Free();
+}
 
 int COverlay::Init() {
     AllocLists();
@@ -91,8 +97,10 @@ void COverlay::Clear() {
 }
 
 void COverlay::SetScale(double sx, double sy, double* oldX, double* oldY) {
-    if (oldX) *oldX = scaleX;
-    if (oldY) *oldY = scaleY;
+    if (oldX)
+        *oldX = scaleX;
+    if (oldY)
+        *oldY = scaleY;
     scaleX = sx;
     scaleY = sy;
 }
@@ -182,13 +190,16 @@ void COverlay::DrawTexts(HDC hdc, int originX, int originY, double sx, double sy
 }
 
 void RovUtilOverlayDraw(HDC hdc) {
-    if (g_pOverlay) g_pOverlay->Draw(hdc);
+    if (g_pOverlay)
+        g_pOverlay->Draw(hdc);
 }
 
 void RovUtilOverlayClear() {
-    if (g_pOverlay) g_pOverlay->Clear();
+    if (g_pOverlay)
+        g_pOverlay->Clear();
 }
 
 void RovUtilOverlaySetScale(double sx, double sy, double* oldX, double* oldY) {
-    if (g_pOverlay) g_pOverlay->SetScale(sx, sy, oldX, oldY);
+    if (g_pOverlay)
+        g_pOverlay->SetScale(sx, sy, oldX, oldY);
 }

@@ -4,8 +4,7 @@
 
 CAdjustSettings AdjustSettings;
 
-ADJUST_VALUES DefaultAdjustValues()
-{
+ADJUST_VALUES DefaultAdjustValues() {
     ADJUST_VALUES v;
     v.Area = {220, 140, 200, 200};
     v.AreaColor = 65280;
@@ -21,20 +20,17 @@ ADJUST_VALUES DefaultAdjustValues()
 
 CAdjustSettings::CAdjustSettings() : m_values(DefaultAdjustValues()) {}
 
-ADJUST_VALUES CAdjustSettings::Get() const
-{
+ADJUST_VALUES CAdjustSettings::Get() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_values;
 }
 
-void CAdjustSettings::Set(const ADJUST_VALUES& values)
-{
+void CAdjustSettings::Set(const ADJUST_VALUES& values) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_values = values;
 }
 
-void SetDefaultAreas(int width, int height)
-{
+void SetDefaultAreas(int width, int height) {
     // Divide by the reference size first, then scale: width * 200 / 640 rounds differently
     // for some sizes (184 x 138 gives 57, not 58).
     const double sx = width / 640.0;

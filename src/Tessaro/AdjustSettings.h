@@ -48,8 +48,7 @@ public:
     // Changes some values in place: fn(ADJUST_VALUES&) runs under the lock, so it must only
     // assign. User-interface thread.
     template <typename Fn>
-    void Update(Fn&& fn)
-    {
+    void Update(Fn&& fn) {
         std::lock_guard<std::mutex> guard(m_lock);
         fn(m_values);
     }

@@ -18,8 +18,7 @@ std::vector<DeviceEntry> DeviceList;
 
 // ---- Callback object ------------------------------------------------------------------
 
-HRESULT CSampleGrabberCB::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT CSampleGrabberCB::QueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr)
         return E_POINTER;
     *ppv = nullptr;
@@ -31,20 +30,22 @@ HRESULT CSampleGrabberCB::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-ULONG CSampleGrabberCB::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+ULONG CSampleGrabberCB::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
-ULONG CSampleGrabberCB::Release()
-{
+ULONG CSampleGrabberCB::Release() {
     const LONG left = InterlockedDecrement(&m_cRef);
     if (left == 0)
         delete this;
     return static_cast<ULONG>(left);
 }
 
-HRESULT CSampleGrabberCB::SampleCB(double SampleTime, IMediaSample* pSample) { return S_OK; }
+HRESULT CSampleGrabberCB::SampleCB(double SampleTime, IMediaSample* pSample) {
+    return S_OK;
+}
 
-HRESULT CSampleGrabberCB::BufferCB(double SampleTime, BYTE* pBuffer, LONG BufferLen)
-{
+HRESULT CSampleGrabberCB::BufferCB(double SampleTime, BYTE* pBuffer, LONG BufferLen) {
     ImgAcqCtrl.ProcessFrame(pBuffer, BufferLen);
     return S_OK;
 }
@@ -53,8 +54,7 @@ HRESULT CSampleGrabberCB::BufferCB(double SampleTime, BYTE* pBuffer, LONG Buffer
 
 CImgAcqCtrl::CImgAcqCtrl() : m_pCallback(new CSampleGrabberCB) {}
 
-CImgAcqCtrl::~CImgAcqCtrl()
-{
+CImgAcqCtrl::~CImgAcqCtrl() {
     // The graph and the buffers belong to Teardown; only the controller's own reference to
     // the callback object goes here.
     if (m_pCallback) {
@@ -63,10 +63,10 @@ CImgAcqCtrl::~CImgAcqCtrl()
     }
 }
 
-int CImgAcqCtrl::SetupBuffers(int width, int height)
-{
+int CImgAcqCtrl::SetupBuffers(int width, int height) {
     if (m_pBuilder)
-        m_pBuilder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_pCapture, nullptr, m_pGrabberFilter);
+        m_pBuilder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_pCapture, nullptr,
+                                 m_pGrabberFilter);
 
     // Without a connected VIDEOINFOHEADER format there is nothing to size the slots by: the
     // ring stays without images and every frame is skipped.
@@ -74,7 +74,8 @@ int CImgAcqCtrl::SetupBuffers(int width, int height)
     bool haveFormat = false;
     AM_MEDIA_TYPE mt{};
     if (m_pGrabber && m_pGrabber->GetConnectedMediaType(&mt) == S_OK) {
-        if (mt.formattype == FORMAT_VideoInfo && mt.pbFormat != nullptr && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        if (mt.formattype == FORMAT_VideoInfo && mt.pbFormat != nullptr &&
+            mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
             connected = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
             haveFormat = true;
         }
@@ -104,7 +105,9 @@ int CImgAcqCtrl::SetupBuffers(int width, int height)
     return 0;
 }
 
-void CImgAcqCtrl::FreeBuffers() { m_FrameRing.Free(); }
+void CImgAcqCtrl::FreeBuffers() {
+    m_FrameRing.Free();
+}
 
 namespace {
 
@@ -113,8 +116,7 @@ constexpr double NoMtfValue = -1.0;
 
 }  // namespace
 
-void CImgAcqCtrl::ProcessFrame(const BYTE* frame, LONG length)
-{
+void CImgAcqCtrl::ProcessFrame(const BYTE* frame, LONG length) {
     if (length < 0)
         return;
     HDIB img = m_FrameRing.Store(frame, static_cast<size_t>(length));

@@ -2,8 +2,7 @@
 // filter feeding a Sample Grabber that accepts only 24-bit RGB video.
 #include "CImgAcqCtrl.h"
 
-void DeleteMediaType(AM_MEDIA_TYPE* pmt)
-{
+void DeleteMediaType(AM_MEDIA_TYPE* pmt) {
     if (pmt == nullptr)
         return;
     if (pmt->cbFormat != 0) {
@@ -22,8 +21,7 @@ namespace {
 
 // Releases a plain interface field holding one reference.
 template <typename T>
-void ReleaseField(T*& p)
-{
+void ReleaseField(T*& p) {
     if (p) {
         p->Release();
         p = nullptr;
@@ -32,8 +30,7 @@ void ReleaseField(T*& p)
 
 enum class Downstream { Remove, Disconnect };
 
-void WalkDownstream(IGraphBuilder* graph, IBaseFilter* filter, Downstream action)
-{
+void WalkDownstream(IGraphBuilder* graph, IBaseFilter* filter, Downstream action) {
     // A filter outside any graph has no connections to walk.
     if (graph == nullptr || filter == nullptr)
         return;
@@ -74,21 +71,18 @@ void WalkDownstream(IGraphBuilder* graph, IBaseFilter* filter, Downstream action
 
 }  // namespace
 
-void CImgAcqCtrl::RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter)
-{
+void CImgAcqCtrl::RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
     WalkDownstream(graph, filter, Downstream::Remove);
 }
 
-void CImgAcqCtrl::DisconnectDownstream(IGraphBuilder* graph, IBaseFilter* filter)
-{
+void CImgAcqCtrl::DisconnectDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
     WalkDownstream(graph, filter, Downstream::Disconnect);
 }
 
 // Takes monikers from the start until the one numbered m_nDeviceNo (1-based). -4 when the
 // number lies outside the enumeration; nothing is then bound, and each moniker taken is
 // released once.
-int CImgAcqCtrl::FindDevice(IEnumMoniker* monikers, IMoniker** chosen)
-{
+int CImgAcqCtrl::FindDevice(IEnumMoniker* monikers, IMoniker** chosen) {
     *chosen = nullptr;
     if (m_nDeviceNo < 1)
         return -4;
@@ -108,8 +102,7 @@ int CImgAcqCtrl::FindDevice(IEnumMoniker* monikers, IMoniker** chosen)
 // Asks the driver for m_nXsize x m_nYsize through every capability that describes a
 // VIDEOINFOHEADER format. A refusal takes the driver's current size and lays the areas out
 // anew for it.
-void CImgAcqCtrl::RequestCaptureSize(int count, int capsSize)
-{
+void CImgAcqCtrl::RequestCaptureSize(int count, int capsSize) {
     if (capsSize != sizeof(VIDEO_STREAM_CONFIG_CAPS) || count <= 0)
         return;
     for (int i = 0; i < count; ++i) {
@@ -117,8 +110,8 @@ void CImgAcqCtrl::RequestCaptureSize(int count, int capsSize)
         VIDEO_STREAM_CONFIG_CAPS scc;
         if (FAILED(m_pStreamConfig->GetStreamCaps(i, &caps, reinterpret_cast<BYTE*>(&scc))))
             continue;
-        if (caps == nullptr || caps->formattype != FORMAT_VideoInfo || caps->cbFormat < sizeof(VIDEOINFOHEADER) ||
-            caps->pbFormat == nullptr) {
+        if (caps == nullptr || caps->formattype != FORMAT_VideoInfo ||
+            caps->cbFormat < sizeof(VIDEOINFOHEADER) || caps->pbFormat == nullptr) {
             DeleteMediaType(caps);
             continue;
         }
@@ -126,7 +119,8 @@ void CImgAcqCtrl::RequestCaptureSize(int count, int capsSize)
         // Without a current format there is nothing to modify: skip this capability.
         if (m_pStreamConfig->GetFormat(&current) == S_OK && current != nullptr &&
             current->cbFormat >= sizeof(VIDEOINFOHEADER) && current->pbFormat != nullptr) {
-            BITMAPINFOHEADER& bih = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat)->bmiHeader;
+            BITMAPINFOHEADER& bih =
+                reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat)->bmiHeader;
             const LONG driverWidth = bih.biWidth;
             const LONG driverHeight = bih.biHeight;
             bih.biWidth = m_nXsize;
@@ -142,8 +136,7 @@ void CImgAcqCtrl::RequestCaptureSize(int count, int capsSize)
     }
 }
 
-int CImgAcqCtrl::BuildGraph()
-{
+int CImgAcqCtrl::BuildGraph() {
     const HRESULT init = CoInitialize(nullptr);
     if (init != S_OK) {
         // S_FALSE still counts one initialisation: give it back so COM stays as found.
@@ -152,8 +145,9 @@ int CImgAcqCtrl::BuildGraph()
         return -1;
     }
     m_bComInitialized = true;
-    if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                         IID_ICreateDevEnum, reinterpret_cast<void**>(&m_pDevEnum)) != S_OK)
+    if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr,
+                         CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_ICreateDevEnum,
+                         reinterpret_cast<void**>(&m_pDevEnum)) != S_OK)
         return -2;
 
     IEnumMoniker* monikers = nullptr;
@@ -174,17 +168,19 @@ int CImgAcqCtrl::BuildGraph()
     if (code != 0)
         return code;
 
-    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
-                         reinterpret_cast<void**>(&m_pGraph)) != S_OK)
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)) != S_OK)
         return -6;
-    if (m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl)) != S_OK)
+    if (m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl)) !=
+        S_OK)
         return -7;
     if (m_pGraph->AddFilter(m_pCapture, u"Video Capture") != S_OK)
         return -8;
     if (CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                          reinterpret_cast<void**>(&m_pGrabberFilter)) != S_OK)
         return -9;
-    if (m_pGrabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&m_pGrabber)) != S_OK)
+    if (m_pGrabberFilter->QueryInterface(IID_ISampleGrabber,
+                                         reinterpret_cast<void**>(&m_pGrabber)) != S_OK)
         return -10;
     AM_MEDIA_TYPE mt{};
     mt.majortype = MEDIATYPE_Video;
@@ -196,17 +192,20 @@ int CImgAcqCtrl::BuildGraph()
     m_pGrabber->SetBufferSamples(TRUE);
     if (m_pGraph->AddFilter(m_pGrabberFilter, u"SamGra") != S_OK)
         return -12;
-    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                         IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&m_pBuilder)) != S_OK)
+    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr,
+                         CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_ICaptureGraphBuilder2,
+                         reinterpret_cast<void**>(&m_pBuilder)) != S_OK)
         return -13;
     if (m_pBuilder->SetFiltergraph(m_pGraph) != S_OK)
         return -14;
     if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2,
                          m_pFormatBuilder.putVoid()) != S_OK)
         return -15;
-    if (m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_pCapture, IID_IAMStreamConfig,
+    if (m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_pCapture,
+                                  IID_IAMStreamConfig,
                                   reinterpret_cast<void**>(&m_pStreamConfig)) != S_OK &&
-        m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_pCapture, IID_IAMStreamConfig,
+        m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_pCapture,
+                                  IID_IAMStreamConfig,
                                   reinterpret_cast<void**>(&m_pStreamConfig)) != S_OK)
         return -16;
     int count = 0;
@@ -218,8 +217,7 @@ int CImgAcqCtrl::BuildGraph()
     return 0;
 }
 
-void CImgAcqCtrl::Teardown()
-{
+void CImgAcqCtrl::Teardown() {
     if (m_pCapture)
         RemoveDownstream(m_pGraph, m_pCapture);
     ReleaseField(m_pStreamConfig);

@@ -6,14 +6,15 @@
 #include "CImgAcqCtrl.h"
 #include "kernel/WinKernel.h"
 
-BOOL DeviceEntrySetName(DeviceEntry* entry, const WCHAR* name)
-{
+BOOL DeviceEntrySetName(DeviceEntry* entry, const WCHAR* name) {
     // Ask for the size first: a UTF-8 character can take three bytes per UTF-16 unit.
-    const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_THREAD_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
     if (needed <= 0)
         return FALSE;
     std::string text(static_cast<size_t>(needed), '\0');
-    if (WideCharToMultiByte(CP_THREAD_ACP, 0, name, -1, text.data(), needed, nullptr, nullptr) != needed)
+    if (WideCharToMultiByte(CP_THREAD_ACP, 0, name, -1, text.data(), needed, nullptr, nullptr) !=
+        needed)
         return FALSE;
     size_t length = static_cast<size_t>(needed) - 1;
     if (length > DEVICE_NAME_SIZE - 1) {
@@ -30,10 +31,10 @@ BOOL DeviceEntrySetName(DeviceEntry* entry, const WCHAR* name)
 namespace {
 
 // Appends an entry for the moniker's device when its friendly name can be read.
-void ListDevice(IMoniker* moniker, int index)
-{
+void ListDevice(IMoniker* moniker, int index) {
     IPropertyBag* bag = nullptr;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) ||
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(&bag))) ||
         bag == nullptr)
         return;
     VARIANT var;
@@ -51,8 +52,7 @@ void ListDevice(IMoniker* moniker, int index)
 
 }  // namespace
 
-int CImgAcqCtrl::EnumDevices()
-{
+int CImgAcqCtrl::EnumDevices() {
     DeviceList.clear();
     const HRESULT init = CoInitialize(nullptr);
     if (init != S_OK) {

@@ -15,14 +15,12 @@ CDeviceSelectDlg::CDeviceSelectDlg() : CDialogEx(IDD_DEVICE_SELECT, nullptr) {}
 
 CDeviceSelectDlg::~CDeviceSelectDlg() = default;
 
-void CDeviceSelectDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CDeviceSelectDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
     DDX_CBIndex(pDX, IDC_DEVICE_COMBO, m_nDeviceIndex);
 }
 
-BOOL CDeviceSelectDlg::OnInitDialog()
-{
+BOOL CDeviceSelectDlg::OnInitDialog() {
     auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_DEVICE_COMBO));
     // Inserting at the end keeps the enumeration order despite the sorted-list style, so
     // item p is list position p.
@@ -37,8 +35,7 @@ BOOL CDeviceSelectDlg::OnInitDialog()
     return TRUE;
 }
 
-void CDeviceSelectDlg::OnBnClickedOk()
-{
+void CDeviceSelectDlg::OnBnClickedOk() {
     if (!UpdateData(TRUE))
         return;
     if (m_nDeviceIndex < 0 || m_nDeviceIndex >= static_cast<int>(DeviceList.size()))
@@ -47,4 +44,6 @@ void CDeviceSelectDlg::OnBnClickedOk()
     CDialogEx::OnOK();
 }
 
-void CDeviceSelectDlg::OnBnClickedCancel() { CDialogEx::OnCancel(); }
+void CDeviceSelectDlg::OnBnClickedCancel() {
+    CDialogEx::OnCancel();
+}

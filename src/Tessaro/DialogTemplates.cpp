@@ -27,14 +27,16 @@ const char* const kUpDown = UPDOWN_CLASSA;
 const DialogItemTemplate kMainItems[] = {
     {IDC_VIDEO, kStatic, "", 7, 7, 368, 322, kPanel, WS_EX_STATICEDGE, 0},
     {IDC_START_STOP, kButton, "調整開始", 7, 338, 74, 46,
-     kChild | BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE, 0},
+     kChild | BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE,
+     0},
     {-1, kButton, "カメラ設定", 105, 333, 135, 51, kGroupBox, 0, 0},
     {IDC_CAPTURE_FORMAT, kButton, "取込サイズ変更", 117, 349, 56, 24, kPush, 0, 0},
     {IDC_IMAGE_QUALITY, kButton, "画質調整", 180, 349, 49, 24, kPush, 0, 0},
     {IDC_METHOD_GROUP, kButton, "調整方式", 248, 333, 125, 51, kGroupBox | WS_GROUP, 0, 0},
     {IDC_MODE_DFS, kButton, "DFS", 258, 349, 49, 24,
      kChild | BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, 0, 0},
-    {IDC_MODE_MTF, kButton, "MTF", 314, 349, 49, 24, kChild | BS_AUTORADIOBUTTON | BS_PUSHLIKE, 0, 0},
+    {IDC_MODE_MTF, kButton, "MTF", 314, 349, 49, 24, kChild | BS_AUTORADIOBUTTON | BS_PUSHLIKE, 0,
+     0},
     {IDC_GRAPH, kStatic, "", 381, 7, 132, 204, kPanel, WS_EX_STATICEDGE, 0},
     {IDC_ZOOM, kStatic, "", 381, 237, 132, 147, kPanel, WS_EX_STATICEDGE, 0},
     {IDC_AREA_GROUP, kButton, "処理範囲", 520, 7, 116, 76, kGroupBox, 0, 0},
@@ -99,7 +101,8 @@ const DialogItemTemplate kSelectItems[] = {
 
 const DialogItemTemplate kAboutItems[] = {
     {-1, kStatic, "", 14, 14, 21, 20, kChild | SS_ICON, 0, IDR_MAINFRAME},
-    {-1, kStatic, "Tessaro, Version 1.0", 42, 14, 114, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP, 0, 0},
+    {-1, kStatic, "Tessaro, Version 1.0", 42, 14, 114, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP,
+     0, 0},
     {-1, kStatic, "Copyright (C) 2026 Tessaro", 42, 26, 114, 8, kChild | SS_LEFT | WS_GROUP, 0, 0},
     {IDOK, kButton, "OK", 113, 41, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 0},
 };
@@ -108,14 +111,41 @@ constexpr DWORD kModalStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
 
 }  // namespace
 
-const DialogTemplate MainDialogTemplate = {
-    IDD_TESSARO_DIALOG, "フォーカス調整", 0, 0, 643, 391, kModalStyle | WS_VISIBLE, WS_EX_APPWINDOW,
-    "MS UI Gothic", 9, kMainItems, static_cast<int>(std::size(kMainItems))};
+const DialogTemplate MainDialogTemplate = {IDD_TESSARO_DIALOG,
+                                           "フォーカス調整",
+                                           0,
+                                           0,
+                                           643,
+                                           391,
+                                           kModalStyle | WS_VISIBLE,
+                                           WS_EX_APPWINDOW,
+                                           "MS UI Gothic",
+                                           9,
+                                           kMainItems,
+                                           static_cast<int>(std::size(kMainItems))};
 
-const DialogTemplate DeviceSelectTemplate = {
-    IDD_DEVICE_SELECT, "デバイス選択", 0, 0, 208, 46, kModalStyle, 0,
-    "MS Shell Dlg", 8, kSelectItems, static_cast<int>(std::size(kSelectItems))};
+const DialogTemplate DeviceSelectTemplate = {IDD_DEVICE_SELECT,
+                                             "デバイス選択",
+                                             0,
+                                             0,
+                                             208,
+                                             46,
+                                             kModalStyle,
+                                             0,
+                                             "MS Shell Dlg",
+                                             8,
+                                             kSelectItems,
+                                             static_cast<int>(std::size(kSelectItems))};
 
-const DialogTemplate AboutTemplate = {
-    IDD_ABOUTBOX, "バージョン情報 Tessaro", 0, 0, 170, 62, kModalStyle, 0,
-    "MS UI Gothic", 9, kAboutItems, static_cast<int>(std::size(kAboutItems))};
+const DialogTemplate AboutTemplate = {IDD_ABOUTBOX,
+                                      "バージョン情報 Tessaro",
+                                      0,
+                                      0,
+                                      170,
+                                      62,
+                                      kModalStyle,
+                                      0,
+                                      "MS UI Gothic",
+                                      9,
+                                      kAboutItems,
+                                      static_cast<int>(std::size(kAboutItems))};

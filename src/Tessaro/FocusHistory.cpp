@@ -4,8 +4,7 @@
 
 CFocusHistory FocusHistory;
 
-void CFocusHistory::Append(double v)
-{
+void CFocusHistory::Append(double v) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_count < FOCUS_HISTORY_SIZE) {
         m_values[m_count++] = v;
@@ -15,21 +14,18 @@ void CFocusHistory::Append(double v)
     m_values[FOCUS_HISTORY_SIZE - 1] = v;
 }
 
-void CFocusHistory::Reset()
-{
+void CFocusHistory::Reset() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_count = 0;
 }
 
-void CFocusHistory::Snapshot(FOCUS_HISTORY_SNAPSHOT* out) const
-{
+void CFocusHistory::Snapshot(FOCUS_HISTORY_SNAPSHOT* out) const {
     std::lock_guard<std::mutex> guard(m_lock);
     std::memcpy(out->values, m_values, m_count * sizeof(double));
     out->count = m_count;
 }
 
-int CFocusHistory::Count() const
-{
+int CFocusHistory::Count() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_count;
 }

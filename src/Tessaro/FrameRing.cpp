@@ -18,8 +18,8 @@ namespace {
 // old contents in first nor pushes the frames still to be read (the source's next ones) out
 // of the cache. The C library's copy of one row keeps to the cache.
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void copyRowsFlippedAvx2(BYTE* dst, const BYTE* src, int rows, size_t stride)
-{
+__attribute__((target("avx2"))) void copyRowsFlippedAvx2(BYTE* dst, const BYTE* src, int rows,
+                                                         size_t stride) {
     for (int r = 0; r < rows; ++r) {
         BYTE* out = dst + static_cast<size_t>(r) * stride;
         const BYTE* in = src + static_cast<size_t>(rows - 1 - r) * stride;
@@ -40,8 +40,7 @@ __attribute__((target("avx2"))) void copyRowsFlippedAvx2(BYTE* dst, const BYTE* 
 }
 #endif
 
-void copyRowsFlipped(BYTE* dst, const BYTE* src, int rows, size_t stride)
-{
+void copyRowsFlipped(BYTE* dst, const BYTE* src, int rows, size_t stride) {
 #if defined(__x86_64__)
     if (cpuHas(CpuFeature::Avx2)) {
         copyRowsFlippedAvx2(dst, src, rows, stride);
@@ -49,13 +48,13 @@ void copyRowsFlipped(BYTE* dst, const BYTE* src, int rows, size_t stride)
     }
 #endif
     for (int r = 0; r < rows; ++r)
-        std::memcpy(dst + static_cast<size_t>(r) * stride, src + static_cast<size_t>(rows - 1 - r) * stride, stride);
+        std::memcpy(dst + static_cast<size_t>(r) * stride,
+                    src + static_cast<size_t>(rows - 1 - r) * stride, stride);
 }
 
 }  // namespace
 
-void FrameRing::Allocate(int width, int height, const BITMAPINFOHEADER& connected)
-{
+void FrameRing::Allocate(int width, int height, const BITMAPINFOHEADER& connected) {
     Free();
     writeIndex = 0;
     latestIndex.store(0, std::memory_order_release);
@@ -85,8 +84,7 @@ void FrameRing::Allocate(int width, int height, const BITMAPINFOHEADER& connecte
     m_stride = stride;
 }
 
-void FrameRing::Free()
-{
+void FrameRing::Free() {
     for (int i = 0; i < FRAME_RING_SLOTS; ++i) {
         std::lock_guard<std::mutex> guard(slots[i].lock);
         slots[i].bits.reset();
@@ -100,8 +98,7 @@ void FrameRing::Free()
     m_stride = 0;
 }
 
-HDIB FrameRing::Store(const BYTE* frame, size_t length)
-{
+HDIB FrameRing::Store(const BYTE* frame, size_t length) {
     const size_t needed = m_stride * static_cast<size_t>(m_rows);
     if (length < needed || (needed > 0 && frame == nullptr))
         return nullptr;
@@ -112,15 +109,15 @@ HDIB FrameRing::Store(const BYTE* frame, size_t length)
         return nullptr;
     writeIndex = next;
     if (images[next])
-        copyRowsFlipped(slot.bits.get(), frame, m_rows, m_stride);  // the frame is bottom-up, the ring top-down
+        copyRowsFlipped(slot.bits.get(), frame, m_rows,
+                        m_stride);  // the frame is bottom-up, the ring top-down
     hold.unlock();
     latestIndex.store(next, std::memory_order_release);
     return images[next];
 }
 
 CLatestFrame::CLatestFrame(FrameRing& ring)
-    : m_index(ring.latestIndex.load(std::memory_order_acquire)), m_image(nullptr)
-{
+    : m_index(ring.latestIndex.load(std::memory_order_acquire)), m_image(nullptr) {
     // A slot that the writer has just begun again holds a complete frame once it lets go.
     m_hold = std::unique_lock<std::mutex>(ring.slots[m_index].lock);
     m_image = ring.images[m_index];

@@ -13,8 +13,7 @@ struct Rgba {
 };
 
 // Source-over of c onto dst (both straight alpha).
-Rgba over(Rgba dst, Rgba c)
-{
+Rgba over(Rgba dst, Rgba c) {
     const double a = c.a + dst.a * (1.0 - c.a);
     if (a <= 0.0)
         return {0, 0, 0, 0};
@@ -23,7 +22,9 @@ Rgba over(Rgba dst, Rgba c)
 }
 
 // The focus curve of the icon: a peak in the middle, in units of the icon's size.
-double curveY(double x) { return 0.74 - 0.46 * std::exp(-((x - 0.5) / 0.13) * ((x - 0.5) / 0.13)); }
+double curveY(double x) {
+    return 0.74 - 0.46 * std::exp(-((x - 0.5) / 0.13) * ((x - 0.5) / 0.13));
+}
 
 constexpr double kCurveStart = 0.14;
 constexpr double kCurveLength = 0.72;
@@ -32,11 +33,12 @@ constexpr double kCurveReach = 0.075;  // no part of the curve's stroke lies far
 
 // Distance from (px, py) to the curve, up to kCurveReach (farther points give kCurveReach):
 // only the curve samples within reach in x can be nearer.
-double distanceToCurve(double px, double py)
-{
+double distanceToCurve(double px, double py) {
     const double step = kCurveLength / kCurveSteps;
-    const int first = std::max(0, static_cast<int>(std::floor((px - kCurveReach - kCurveStart) / step)));
-    const int last = std::min(kCurveSteps, static_cast<int>(std::ceil((px + kCurveReach - kCurveStart) / step)));
+    const int first =
+        std::max(0, static_cast<int>(std::floor((px - kCurveReach - kCurveStart) / step)));
+    const int last =
+        std::min(kCurveSteps, static_cast<int>(std::ceil((px + kCurveReach - kCurveStart) / step)));
     double best = kCurveReach * kCurveReach;
     for (int i = first; i <= last; ++i) {
         const double x = kCurveStart + step * i;
@@ -49,8 +51,7 @@ double distanceToCurve(double px, double py)
 
 // One sample of the icon at (x, y) in [0, 1): a lens with a dark rim and blue glass, a
 // highlight, and a green focus peak across it.
-Rgba iconSample(double x, double y)
-{
+Rgba iconSample(double x, double y) {
     Rgba c{0, 0, 0, 0};
     const double d = std::hypot(x - 0.5, y - 0.5);
     if (d < 0.47)
@@ -71,8 +72,7 @@ Rgba iconSample(double x, double y)
 
 }  // namespace
 
-std::vector<uint32_t> drawIcon(int size)
-{
+std::vector<uint32_t> drawIcon(int size) {
     constexpr int kSamples = 4;
     std::vector<uint32_t> argb(static_cast<size_t>(size) * size);
     for (int py = 0; py < size; ++py) {
@@ -90,10 +90,13 @@ std::vector<uint32_t> drawIcon(int size)
             }
             const double n = kSamples * kSamples;
             const auto channel = [&](double premultiplied) {
-                return a > 0 ? static_cast<uint32_t>(std::lround(std::clamp(premultiplied / a, 0.0, 1.0) * 255)) : 0u;
+                return a > 0 ? static_cast<uint32_t>(
+                                   std::lround(std::clamp(premultiplied / a, 0.0, 1.0) * 255))
+                             : 0u;
             };
             const uint32_t alpha = static_cast<uint32_t>(std::lround(a / n * 255));
-            argb[static_cast<size_t>(py) * size + px] = alpha << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+            argb[static_cast<size_t>(py) * size + px] =
+                alpha << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
         }
     }
     return argb;

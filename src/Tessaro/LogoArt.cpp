@@ -8,8 +8,7 @@
 
 // The logo: the icon's lens and the program's name on a dark band, the size of the logo
 // static's interior.
-std::vector<uint32_t> drawLogo(int width, int height)
-{
+std::vector<uint32_t> drawLogo(int width, int height) {
     std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -33,7 +32,8 @@ std::vector<uint32_t> drawLogo(int width, int height)
     for (int y = 0; y < height; ++y) {
         const int shade = 0x30 - y * 0x18 / std::max(1, height - 1);
         for (int x = 0; x < width; ++x)
-            px[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(shade / 2 << 16 | shade * 3 / 4 << 8 | shade);
+            px[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(shade / 2 << 16 | shade * 3 / 4 << 8 | shade);
     }
     const int lens = height - 4;
     const std::vector<uint32_t> mark = drawIcon(lens);
@@ -49,7 +49,8 @@ std::vector<uint32_t> drawLogo(int width, int height)
             d = blend(16) | blend(8) | blend(0);
         }
     }
-    HFONT font = CreateFontA(-(height - 6), 0, 0, 0, 700, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "DejaVu Sans");
+    HFONT font =
+        CreateFontA(-(height - 6), 0, 0, 0, 700, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "DejaVu Sans");
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0xF2, 0xF5, 0xF8));

@@ -13,8 +13,7 @@ namespace {
 
 #define AFX_IDS_APP_TITLE_ID 0xE000
 
-void registerAll()
-{
+void registerAll() {
     userRegisterDialog(&MainDialogTemplate);
     userRegisterDialog(&DeviceSelectTemplate);
     userRegisterDialog(&AboutTemplate);
@@ -32,8 +31,7 @@ void registerAll()
 
 }  // namespace
 
-void TessaroRegisterResources()
-{
+void TessaroRegisterResources() {
     static std::once_flag once;
     std::call_once(once, registerAll);
 }

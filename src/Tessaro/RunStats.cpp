@@ -5,8 +5,7 @@
 
 RUN_STATS RunStats;
 
-void WriteRunStats()
-{
+void WriteRunStats() {
     const char* path = std::getenv("TESSARO_STATS");
     if (path == nullptr || *path == '\0')
         return;

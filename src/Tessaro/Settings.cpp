@@ -8,34 +8,34 @@ namespace {
 
 // An area travels through the INI accessor's four-integer record in field order, so the
 // line holds x y width height, not right and bottom.
-RECT AreaToRecord(const AREA& a) { return RECT{a.x, a.y, a.width, a.height}; }
-AREA RecordToArea(const RECT& r) { return AREA{r.left, r.top, r.right, r.bottom}; }
+RECT AreaToRecord(const AREA& a) {
+    return RECT{a.x, a.y, a.width, a.height};
+}
+AREA RecordToArea(const RECT& r) {
+    return AREA{r.left, r.top, r.right, r.bottom};
+}
 
-void ReadArea(const char* key, AREA* area, const AREA& def)
-{
+void ReadArea(const char* key, AREA* area, const AREA& def) {
     const RECT fallback = AreaToRecord(def);
     RECT record;
     RovUtilIniGetRect(key, &record, &fallback);
     *area = RecordToArea(record);
 }
 
-void ReadColor(const char* key, COLORREF* color, COLORREF def)
-{
+void ReadColor(const char* key, COLORREF* color, COLORREF def) {
     int value;
     RovUtilIniGetInt(key, &value, static_cast<int>(def));
     *color = static_cast<COLORREF>(value);
 }
 
-void WriteArea(const char* key, const AREA& area)
-{
+void WriteArea(const char* key, const AREA& area) {
     const RECT record = AreaToRecord(area);
     RovUtilIniWriteRect(key, &record);
 }
 
 }  // namespace
 
-int CImgAcqCtrl::LoadSettings()
-{
+int CImgAcqCtrl::LoadSettings() {
     const ADJUST_VALUES def = DefaultAdjustValues();
     ADJUST_VALUES v;
     // No settings path fits: the built-in values are in force.
@@ -66,8 +66,7 @@ int CImgAcqCtrl::LoadSettings()
     return 1;
 }
 
-int CImgAcqCtrl::SaveSettings()
-{
+int CImgAcqCtrl::SaveSettings() {
     const ADJUST_VALUES v = AdjustSettings.Get();
     if (ProgramIniPath[0] == '\0')
         return 1;

@@ -19,8 +19,7 @@
 namespace {
 
 // folder + "/Tessaro.ini" into ProgramIniPath when it fits with its terminator.
-bool setIniPathIn(const char* folder)
-{
+bool setIniPathIn(const char* folder) {
     const size_t length = std::strlen(folder) + 1 + std::strlen(TESSARO_INI_NAME);
     if (length >= MAX_PATH)
         return false;
@@ -30,8 +29,7 @@ bool setIniPathIn(const char* folder)
 
 // The executable's folder, without a trailing separator; false when the path was cut or
 // its directory does not fit the 256-byte directory buffer.
-bool executableFolder(const char* exePath, char (&folder)[MAX_PATH])
-{
+bool executableFolder(const char* exePath, char (&folder)[MAX_PATH]) {
     char path[MAX_PATH];
     if (exePath != nullptr) {
         if (std::strlen(exePath) >= MAX_PATH)
@@ -57,8 +55,7 @@ bool executableFolder(const char* exePath, char (&folder)[MAX_PATH])
 
 }  // namespace
 
-void BuildProgramIniPath(const char* exePath)
-{
+void BuildProgramIniPath(const char* exePath) {
     ProgramIniPath[0] = '\0';
     char folder[MAX_PATH];
     if (executableFolder(exePath, folder) && setIniPathIn(folder))
@@ -70,18 +67,21 @@ void BuildProgramIniPath(const char* exePath)
         ProgramIniPath[0] = '\0';
 }
 
-void ShowStartupMessage(const char* text) { MessageBoxA(nullptr, text, "Tessaro", MB_OK | MB_ICONHAND); }
+void ShowStartupMessage(const char* text) {
+    MessageBoxA(nullptr, text, "Tessaro", MB_OK | MB_ICONHAND);
+}
 
-void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras)
-{
+void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras) {
     if (cameras.empty())
         return;
-    std::string text = cameras.size() == 1 ? "A camera could not be opened:" : "Some cameras could not be opened:";
+    std::string text =
+        cameras.size() == 1 ? "A camera could not be opened:" : "Some cameras could not be opened:";
     for (const UnavailableCamera& camera : cameras) {
         text += "\n" + camera.name + ": " + captureErrorText(captureError(camera.error));
         if (camera.error == EACCES)
-            text += " (this user needs access to the video devices: membership of the \"video\" group, "
-                    "then a new login)";
+            text +=
+                " (this user needs access to the video devices: membership of the \"video\" group, "
+                "then a new login)";
     }
     MessageBoxA(nullptr, text.c_str(), "Tessaro", MB_OK | MB_ICONWARNING);
 }
@@ -90,16 +90,14 @@ BEGIN_MESSAGE_MAP(CTessaroApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CTessaroApp::CTessaroApp()
-{
+CTessaroApp::CTessaroApp() {
     m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
     BuildProgramIniPath();
 }
 
 CTessaroApp::~CTessaroApp() = default;
 
-BOOL CTessaroApp::InitInstance()
-{
+BOOL CTessaroApp::InitInstance() {
     TessaroRegisterResources();
 
     INITCOMMONCONTROLSEX controls{};
@@ -166,8 +164,7 @@ BOOL CTessaroApp::InitInstance()
     return FALSE;
 }
 
-int CTessaroApp::ExitInstance()
-{
+int CTessaroApp::ExitInstance() {
     if (m_bGraphBuilt) {
         ImgAcqCtrl.SaveSettings();
         ImgAcqCtrl.Teardown();

@@ -45,16 +45,14 @@ BEGIN_MESSAGE_MAP(CTessaroDlg, CDialogEx)
     ON_STN_DBLCLK(IDC_BLACK_AREA_COLOR, &CTessaroDlg::OnBlackAreaColor)
 END_MESSAGE_MAP()
 
-CTessaroDlg::CTessaroDlg() : CDialogEx(IDD_TESSARO_DIALOG, nullptr)
-{
+CTessaroDlg::CTessaroDlg() : CDialogEx(IDD_TESSARO_DIALOG, nullptr) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
     m_szSaveFolder[0] = '\0';
 }
 
 CTessaroDlg::~CTessaroDlg() = default;
 
-void CTessaroDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CTessaroDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
     DDX_Radio(pDX, IDC_MODE_DFS, m_nAdjustMode);
     DDX_Text(pDX, IDC_AREA_X, m_nAreaX);
@@ -99,22 +97,19 @@ void CTessaroDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_SLIDER_COEFFICIENT, m_sliderCoefficient);
 }
 
-void FormatMainTitle(char (&title)[256], int width, int height, int deviceNo)
-{
+void FormatMainTitle(char (&title)[256], int width, int height, int deviceNo) {
     const bool listed = deviceNo >= 1 && deviceNo <= static_cast<int>(DeviceList.size());
     const char* name = listed ? DeviceList[static_cast<size_t>(deviceNo) - 1].name : "";
     std::snprintf(title, sizeof title, "フォーカス調整 [%d x %d] - %s", width, height, name);
 }
 
-void CTessaroDlg::SetTitle()
-{
+void CTessaroDlg::SetTitle() {
     char title[256];
     FormatMainTitle(title, ImgAcqCtrl.m_nXsize, ImgAcqCtrl.m_nYsize, ImgAcqCtrl.m_nDeviceNo);
     SetWindowText(title);
 }
 
-void CTessaroDlg::SetSpinRanges()
-{
+void CTessaroDlg::SetSpinRanges() {
     const auto x = static_cast<short>(ImgAcqCtrl.m_nXsize);
     const auto y = static_cast<short>(ImgAcqCtrl.m_nYsize);
     m_spinAreaX.SetRange(0, static_cast<short>(x - 1));
@@ -134,8 +129,7 @@ void CTessaroDlg::SetSpinRanges()
 namespace {
 
 // The normal-position rectangle of a control, in the dialog's client pixels.
-RECT controlRect(CWnd* dlg, int id)
-{
+RECT controlRect(CWnd* dlg, int id) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     CWnd* control = dlg->GetDlgItem(id);
@@ -144,12 +138,13 @@ RECT controlRect(CWnd* dlg, int id)
     return placement.rcNormalPosition;
 }
 
-RECT inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+RECT inset(RECT r, int by) {
+    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
 
 }  // namespace
 
-BOOL CTessaroDlg::OnInitDialog()
-{
+BOOL CTessaroDlg::OnInitDialog() {
     const ADJUST_VALUES s = AdjustSettings.Get();
     m_nAdjustMode = s.AdjustMode;
     m_nAreaX = s.Area.x;
@@ -207,16 +202,17 @@ BOOL CTessaroDlg::OnInitDialog()
     return TRUE;
 }
 
-void CTessaroDlg::ShowModeControls(int mode)
-{
+void CTessaroDlg::ShowModeControls(int mode) {
     static const int kMtfControls[] = {
-        IDC_WHITE_GROUP, IDC_WHITE_START_LABEL, IDC_WHITE_X, IDC_SPIN_WHITE_X, IDC_WHITE_Y,
-        IDC_SPIN_WHITE_Y, IDC_WHITE_SIZE_LABEL, IDC_WHITE_WIDTH, IDC_SPIN_WHITE_WIDTH,
-        IDC_WHITE_HEIGHT, IDC_SPIN_WHITE_HEIGHT, IDC_WHITE_COLOR_LABEL, IDC_WHITE_AREA_COLOR,
-        IDC_BLACK_GROUP, IDC_BLACK_START_LABEL, IDC_BLACK_X, IDC_SPIN_BLACK_X, IDC_BLACK_Y,
-        IDC_SPIN_BLACK_Y, IDC_BLACK_SIZE_LABEL, IDC_BLACK_WIDTH, IDC_SPIN_BLACK_WIDTH,
-        IDC_BLACK_HEIGHT, IDC_SPIN_BLACK_HEIGHT, IDC_BLACK_COLOR_LABEL, IDC_BLACK_AREA_COLOR};
-    static const int kDfsControls[] = {IDC_COEFFICIENT_GROUP, IDC_COEFFICIENT, IDC_SLIDER_COEFFICIENT};
+        IDC_WHITE_GROUP,       IDC_WHITE_START_LABEL, IDC_WHITE_X,           IDC_SPIN_WHITE_X,
+        IDC_WHITE_Y,           IDC_SPIN_WHITE_Y,      IDC_WHITE_SIZE_LABEL,  IDC_WHITE_WIDTH,
+        IDC_SPIN_WHITE_WIDTH,  IDC_WHITE_HEIGHT,      IDC_SPIN_WHITE_HEIGHT, IDC_WHITE_COLOR_LABEL,
+        IDC_WHITE_AREA_COLOR,  IDC_BLACK_GROUP,       IDC_BLACK_START_LABEL, IDC_BLACK_X,
+        IDC_SPIN_BLACK_X,      IDC_BLACK_Y,           IDC_SPIN_BLACK_Y,      IDC_BLACK_SIZE_LABEL,
+        IDC_BLACK_WIDTH,       IDC_SPIN_BLACK_WIDTH,  IDC_BLACK_HEIGHT,      IDC_SPIN_BLACK_HEIGHT,
+        IDC_BLACK_COLOR_LABEL, IDC_BLACK_AREA_COLOR};
+    static const int kDfsControls[] = {IDC_COEFFICIENT_GROUP, IDC_COEFFICIENT,
+                                       IDC_SLIDER_COEFFICIENT};
     const bool show = mode != 0;
     for (int id : kMtfControls)
         if (CWnd* control = GetDlgItem(id))
@@ -226,8 +222,7 @@ void CTessaroDlg::ShowModeControls(int mode)
             control->ShowWindow(show ? SW_HIDE : SW_SHOWNORMAL);
 }
 
-void CTessaroDlg::OnSysCommand(UINT nID, LPARAM lParam)
-{
+void CTessaroDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();

@@ -23,10 +23,11 @@ constexpr COLORREF kGridColor = 0x969696;
 constexpr COLORREF kValueColor = 0x00FF00;
 constexpr int kGridRows[] = {25, 75, 125, 175, 225, 275};
 
-bool inside(const RECT& r, CPoint p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const RECT& r, CPoint p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
-void fillSolid(HDC dc, const RECT& rect, COLORREF color)
-{
+void fillSolid(HDC dc, const RECT& rect, COLORREF color) {
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
@@ -34,8 +35,7 @@ void fillSolid(HDC dc, const RECT& rect, COLORREF color)
 
 // The current value as the graph shows it: five characters of "%.3lf", "-----" for a value
 // that is not finite, and the start of "%.3g" for one too long for the text buffer.
-void formatCurrentValue(double v, char (&text)[50])
-{
+void formatCurrentValue(double v, char (&text)[50]) {
     if (!std::isfinite(v)) {
         std::snprintf(text, sizeof text, "-----");
         return;
@@ -46,8 +46,7 @@ void formatCurrentValue(double v, char (&text)[50])
 
 }  // namespace
 
-int GraphRow(double v)
-{
+int GraphRow(double v) {
     // The graph's own rule, in double precision: q is not rounded, so r is only what the
     // product loses, and the sum truncates toward zero.
     const double d = 1.0 - v;
@@ -62,8 +61,7 @@ int GraphRow(double v)
     return static_cast<int>(y);
 }
 
-void CTessaroDlg::OnPaint()
-{
+void CTessaroDlg::OnPaint() {
     CPaintDC dc(this);
     if (IsIconic()) {
         SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
@@ -86,7 +84,8 @@ void CTessaroDlg::OnPaint()
 
     const RECT& video = ViewPanels.video;
     const DisplayScale scale = ImgAcqCtrl.m_DisplayScale;
-    const RECT dst = {video.left, video.top, video.left + scale.width - 1, video.top + scale.height - 1};
+    const RECT dst = {video.left, video.top, video.left + scale.width - 1,
+                      video.top + scale.height - 1};
     const RECT src = {0, 0, width - 1, height - 1};
     DibDraw(dc, image, &dst, &src);
     RunStats.framesPainted.fetch_add(1, std::memory_order_relaxed);
@@ -109,7 +108,8 @@ void CTessaroDlg::OnPaint()
     }
     if (m_bShowArea) {
         auto frame = [&](const AREA& a, COLORREF color) {
-            RovUtilDrawRect(dc, ROV_DRAW_FRAME, m + a.x, t + a.y, m + a.x + a.width - 1, t + a.y + a.height - 1, color);
+            RovUtilDrawRect(dc, ROV_DRAW_FRAME, m + a.x, t + a.y, m + a.x + a.width - 1,
+                            t + a.y + a.height - 1, color);
         };
         frame(s.Area, s.AreaColor);
         if (!dfs) {
@@ -122,8 +122,7 @@ void CTessaroDlg::OnPaint()
     CDialogEx::OnPaint();
 }
 
-void CTessaroDlg::PaintZoom(HDC paintDc, HDIB image, int width, int height)
-{
+void CTessaroDlg::PaintZoom(HDC paintDc, HDIB image, int width, int height) {
     const RECT& zoom = ViewPanels.zoom;
     const int zW = zoom.right - zoom.left + 1;
     const int zH = zoom.bottom - zoom.top + 1;
@@ -140,13 +139,13 @@ void CTessaroDlg::PaintZoom(HDC paintDc, HDIB image, int width, int height)
     // An image smaller than the panel leaves part of it outside the picture: that part is
     // background, and the picture's painting reads only inside the image.
     if (sx < 0 || sy < 0)
-        fillSolid(paintDc, {zoom.left, zoom.top, zoom.right + 1, zoom.bottom + 1}, kGraphBackground);
+        fillSolid(paintDc, {zoom.left, zoom.top, zoom.right + 1, zoom.bottom + 1},
+                  kGraphBackground);
     const RECT src = {sx, sy, sx + zW - 1, sy + zH - 1};
     DibDraw(paintDc, image, &zoom, &src);
 }
 
-void CTessaroDlg::PaintGraph(HDC paintDc)
-{
+void CTessaroDlg::PaintGraph(HDC paintDc) {
     const RECT& graph = ViewPanels.graph;
     const int gW = graph.right - graph.left + 1;
     const int gH = graph.bottom - graph.top + 1;
@@ -215,10 +214,11 @@ void CTessaroDlg::PaintGraph(HDC paintDc)
     DeleteObject(clip);
 }
 
-HCURSOR CTessaroDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
+HCURSOR CTessaroDlg::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(m_hIcon);
+}
 
-void CTessaroDlg::OnMouseMove(UINT nFlags, CPoint point)
-{
+void CTessaroDlg::OnMouseMove(UINT nFlags, CPoint point) {
     const RECT& video = ViewPanels.video;
     if (inside(video, point) && !m_bFrozen) {
         const DisplayScale& scale = ImgAcqCtrl.m_DisplayScale;
@@ -231,8 +231,7 @@ void CTessaroDlg::OnMouseMove(UINT nFlags, CPoint point)
     CDialogEx::OnMouseMove(nFlags, point);
 }
 
-void CTessaroDlg::OnLButtonDown(UINT nFlags, CPoint point)
-{
+void CTessaroDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     if (inside(ViewPanels.video, point)) {
         m_bFrozen = !m_bFrozen;
         InvalidateRect(&ViewPanels.video, TRUE);

@@ -16,19 +16,18 @@
 namespace {
 
 // The graph's event interface, or NULL when there is no graph (or it has none).
-IMediaEventEx* graphEvents()
-{
+IMediaEventEx* graphEvents() {
     IMediaEventEx* events = nullptr;
     if (ImgAcqCtrl.m_pGraph == nullptr ||
-        ImgAcqCtrl.m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)) != S_OK)
+        ImgAcqCtrl.m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)) !=
+            S_OK)
         return nullptr;
     return events;
 }
 
 // Reads every event the graph has queued; true, with the cause's text, when one of them
 // ended the stream.
-bool takeStreamEnd(std::string* cause)
-{
+bool takeStreamEnd(std::string* cause) {
     IMediaEventEx* events = graphEvents();
     if (events == nullptr)
         return false;
@@ -39,7 +38,8 @@ bool takeStreamEnd(std::string* cause)
     while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
         if (!ended && (code == EC_DEVICE_LOST || code == EC_ERRORABORT)) {
             ended = true;
-            *cause = captureErrorText(code == EC_DEVICE_LOST ? captureError(ENODEV) : static_cast<HRESULT>(param1));
+            *cause = captureErrorText(code == EC_DEVICE_LOST ? captureError(ENODEV)
+                                                             : static_cast<HRESULT>(param1));
         }
         events->FreeEventParams(code, param1, param2);
     }
@@ -48,8 +48,7 @@ bool takeStreamEnd(std::string* cause)
 }
 
 // Events go to wnd as WM_GRAPHNOTIFY (NULL: no longer).
-void notifyGraphEvents(HWND wnd)
-{
+void notifyGraphEvents(HWND wnd) {
     if (IMediaEventEx* events = graphEvents()) {
         events->SetNotifyWindow(reinterpret_cast<OAHWND>(wnd), WM_GRAPHNOTIFY, 0);
         events->Release();
@@ -58,8 +57,7 @@ void notifyGraphEvents(HWND wnd)
 
 }  // namespace
 
-void CTessaroDlg::StopGraph()
-{
+void CTessaroDlg::StopGraph() {
     ImgAcqCtrl.m_nRunning = 0;
     if (ImgAcqCtrl.m_pMediaControl)
         ImgAcqCtrl.m_pMediaControl->Stop();
@@ -69,8 +67,7 @@ void CTessaroDlg::StopGraph()
 
 // False when the camera could not start; the operator has then been told, and the dialog
 // is stopped.
-bool CTessaroDlg::RunGraph()
-{
+bool CTessaroDlg::RunGraph() {
     if (ImgAcqCtrl.m_pGrabber)
         ImgAcqCtrl.m_pGrabber->SetBufferSamples(TRUE);
     // What an earlier run left in the queue is no news about this one.
@@ -88,24 +85,21 @@ bool CTessaroDlg::RunGraph()
 
 // The camera stopped by itself or would not start: the dialog goes back to its stopped state
 // with the last picture kept, and the operator is told why. A start tries the camera again.
-void CTessaroDlg::ShowCameraStopped(const char* what, const std::string& cause)
-{
+void CTessaroDlg::ShowCameraStopped(const char* what, const std::string& cause) {
     StopGraph();
     ::CheckDlgButton(m_hWnd, IDC_START_STOP, BST_UNCHECKED);
     SetDlgItemText(IDC_START_STOP, "調整開始");
     MessageBoxA(m_hWnd, (what + cause).c_str(), "Tessaro", MB_OK | MB_ICONWARNING);
 }
 
-void CTessaroDlg::OnGraphNotify()
-{
+void CTessaroDlg::OnGraphNotify() {
     std::string cause;
     // Events that arrive after the operator stopped are read and dropped.
     if (takeStreamEnd(&cause) && ImgAcqCtrl.m_nRunning)
         ShowCameraStopped("The camera stopped: ", cause);
 }
 
-LRESULT CTessaroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CTessaroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_GRAPHNOTIFY) {
         OnGraphNotify();
         return 0;
@@ -113,8 +107,7 @@ LRESULT CTessaroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return CDialogEx::WindowProc(msg, wParam, lParam);
 }
 
-void CTessaroDlg::OnStartStop()
-{
+void CTessaroDlg::OnStartStop() {
     if (ImgAcqCtrl.m_nRunning) {
         StopGraph();
         SetDlgItemText(IDC_START_STOP, "調整開始");
@@ -132,16 +125,17 @@ namespace {
 
 // Reads the stored stream configuration's format; true with the new size for a video-info
 // format. The media type is freed either way.
-bool readConnectedSize(int* width, int* height)
-{
+bool readConnectedSize(int* width, int* height) {
     if (ImgAcqCtrl.m_pStreamConfig == nullptr)
         return false;
     AM_MEDIA_TYPE* mt = nullptr;
     if (ImgAcqCtrl.m_pStreamConfig->GetFormat(&mt) != S_OK || mt == nullptr)
         return false;
     bool ok = false;
-    if (mt->formattype == FORMAT_VideoInfo && mt->pbFormat != nullptr && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
-        const BITMAPINFOHEADER& h = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
+    if (mt->formattype == FORMAT_VideoInfo && mt->pbFormat != nullptr &&
+        mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const BITMAPINFOHEADER& h =
+            reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
         *width = h.biWidth;
         *height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
         ok = true;
@@ -151,15 +145,17 @@ bool readConnectedSize(int* width, int* height)
 }
 
 // Shows the property pages of object; false when it has none or they cannot be listed.
-bool showPages(HWND owner, IUnknown* object)
-{
+bool showPages(HWND owner, IUnknown* object) {
     ISpecifyPropertyPages* pages = nullptr;
-    if (object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)) != S_OK || pages == nullptr)
+    if (object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)) !=
+            S_OK ||
+        pages == nullptr)
         return false;
     CAUUID ids{};
     const bool listed = SUCCEEDED(pages->GetPages(&ids));
     if (listed) {
-        OleCreatePropertyFrame(owner, 30, 30, nullptr, 1, &object, ids.cElems, ids.pElems, 0, 0, nullptr);
+        OleCreatePropertyFrame(owner, 30, 30, nullptr, 1, &object, ids.cElems, ids.pElems, 0, 0,
+                               nullptr);
         CoTaskMemFree(ids.pElems);
     }
     pages->Release();
@@ -168,8 +164,7 @@ bool showPages(HWND owner, IUnknown* object)
 
 }  // namespace
 
-void CTessaroDlg::OnCaptureFormat()
-{
+void CTessaroDlg::OnCaptureFormat() {
     const bool wasRunning = ImgAcqCtrl.m_nRunning != 0;
     if (wasRunning)
         StopGraph();
@@ -217,14 +212,12 @@ void CTessaroDlg::OnCaptureFormat()
         RunGraph();
 }
 
-void CTessaroDlg::OnImageQuality()
-{
+void CTessaroDlg::OnImageQuality() {
     if (ImgAcqCtrl.m_pCapture != nullptr)
         showPages(m_hWnd, ImgAcqCtrl.m_pCapture);
 }
 
-void CTessaroDlg::OnSaveImage()
-{
+void CTessaroDlg::OnSaveImage() {
     CFileDialog dlg(FALSE, "bmp", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "ビットマップ ファイル(*.bmp)|*.bmp||", nullptr, 0, TRUE);
     if (m_szSaveFolder[0] != '\0')
@@ -244,13 +237,13 @@ void CTessaroDlg::OnSaveImage()
     if (!saved) {
         // The writers leave an existing file as it was; the operator is told the path.
         char text[400];
-        std::snprintf(text, sizeof text, "The image could not be saved:\n%s", dlg.GetPathName().GetString());
+        std::snprintf(text, sizeof text, "The image could not be saved:\n%s",
+                      dlg.GetPathName().GetString());
         MessageBoxA(m_hWnd, text, "Tessaro", MB_OK | MB_ICONWARNING);
     }
 }
 
-void CTessaroDlg::OnDestroy()
-{
+void CTessaroDlg::OnDestroy() {
     notifyGraphEvents(nullptr);
     StopGraph();
     ForgetViewPanelsWindow(m_hWnd);

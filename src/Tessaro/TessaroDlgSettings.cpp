@@ -43,8 +43,7 @@ constexpr COLORREF ADJUST_VALUES::*kSwatchColors[] = {
 
 }  // namespace
 
-void CTessaroDlg::OnChangeAreaField(int field)
-{
+void CTessaroDlg::OnChangeAreaField(int field) {
     if (!m_bInitialized)
         return;
     const AreaField& f = kAreaFields[field];
@@ -66,53 +65,72 @@ void CTessaroDlg::OnChangeAreaField(int field)
     InvalidateRect(&ViewPanels.video, TRUE);
 }
 
-void CTessaroDlg::OnChangeAreaX() { OnChangeAreaField(0); }
-void CTessaroDlg::OnChangeAreaY() { OnChangeAreaField(1); }
-void CTessaroDlg::OnChangeAreaWidth() { OnChangeAreaField(2); }
-void CTessaroDlg::OnChangeAreaHeight() { OnChangeAreaField(3); }
-void CTessaroDlg::OnChangeWhiteX() { OnChangeAreaField(4); }
-void CTessaroDlg::OnChangeWhiteY() { OnChangeAreaField(5); }
-void CTessaroDlg::OnChangeWhiteWidth() { OnChangeAreaField(6); }
-void CTessaroDlg::OnChangeWhiteHeight() { OnChangeAreaField(7); }
-void CTessaroDlg::OnChangeBlackX() { OnChangeAreaField(8); }
-void CTessaroDlg::OnChangeBlackY() { OnChangeAreaField(9); }
-void CTessaroDlg::OnChangeBlackWidth() { OnChangeAreaField(10); }
-void CTessaroDlg::OnChangeBlackHeight() { OnChangeAreaField(11); }
+void CTessaroDlg::OnChangeAreaX() {
+    OnChangeAreaField(0);
+}
+void CTessaroDlg::OnChangeAreaY() {
+    OnChangeAreaField(1);
+}
+void CTessaroDlg::OnChangeAreaWidth() {
+    OnChangeAreaField(2);
+}
+void CTessaroDlg::OnChangeAreaHeight() {
+    OnChangeAreaField(3);
+}
+void CTessaroDlg::OnChangeWhiteX() {
+    OnChangeAreaField(4);
+}
+void CTessaroDlg::OnChangeWhiteY() {
+    OnChangeAreaField(5);
+}
+void CTessaroDlg::OnChangeWhiteWidth() {
+    OnChangeAreaField(6);
+}
+void CTessaroDlg::OnChangeWhiteHeight() {
+    OnChangeAreaField(7);
+}
+void CTessaroDlg::OnChangeBlackX() {
+    OnChangeAreaField(8);
+}
+void CTessaroDlg::OnChangeBlackY() {
+    OnChangeAreaField(9);
+}
+void CTessaroDlg::OnChangeBlackWidth() {
+    OnChangeAreaField(10);
+}
+void CTessaroDlg::OnChangeBlackHeight() {
+    OnChangeAreaField(11);
+}
 
-void CTessaroDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
-{
+void CTessaroDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     // Every scroll code alike: the position is read anew each time.
     if (pScrollBar != nullptr && pScrollBar->m_hWnd == m_sliderCoefficient.m_hWnd)
         SetDlgItemInt(IDC_COEFFICIENT, static_cast<UINT>(m_sliderCoefficient.GetPos()), TRUE);
     CDialogEx::OnHScroll(nSBCode, nPos, pScrollBar);
 }
 
-void CTessaroDlg::OnChangeCoefficient()
-{
+void CTessaroDlg::OnChangeCoefficient() {
     if (!m_bInitialized)
         return;
     const int v = static_cast<int>(GetDlgItemInt(IDC_COEFFICIENT, nullptr, TRUE));
     AdjustSettings.Update([&](ADJUST_VALUES& s) { s.Normalize = v >= 0 ? v : 0; });
 }
 
-void CTessaroDlg::OnModeDfs()
-{
+void CTessaroDlg::OnModeDfs() {
     AdjustSettings.Update([](ADJUST_VALUES& s) { s.AdjustMode = ADJUST_MODE_DFS; });
     m_nAdjustMode = ADJUST_MODE_DFS;
     ShowModeControls(ADJUST_MODE_DFS);
     InvalidateRect(nullptr, TRUE);
 }
 
-void CTessaroDlg::OnModeMtf()
-{
+void CTessaroDlg::OnModeMtf() {
     AdjustSettings.Update([](ADJUST_VALUES& s) { s.AdjustMode = ADJUST_MODE_MTF; });
     m_nAdjustMode = ADJUST_MODE_MTF;
     ShowModeControls(ADJUST_MODE_MTF);
     InvalidateRect(nullptr, TRUE);
 }
 
-void CTessaroDlg::OnShowArea()
-{
+void CTessaroDlg::OnShowArea() {
     CWnd* check = GetDlgItem(IDC_SHOW_AREA);
     const int s = check != nullptr ? static_cast<int>(check->SendMessage(BM_GETCHECK)) : 0;
     AdjustSettings.Update([&](ADJUST_VALUES& v) { v.AreaDisp = s; });
@@ -120,8 +138,7 @@ void CTessaroDlg::OnShowArea()
     InvalidateRect(&ViewPanels.video, TRUE);
 }
 
-void CTessaroDlg::ChooseColor(int swatch)
-{
+void CTessaroDlg::ChooseColor(int swatch) {
     COLORREF ADJUST_VALUES::*color = kSwatchColors[swatch];
     CColorDialog dlg(AdjustSettings.Get().*color, 0, nullptr);
     if (dlg.DoModal() != IDOK)
@@ -131,6 +148,12 @@ void CTessaroDlg::ChooseColor(int swatch)
     InvalidateRect(nullptr, TRUE);
 }
 
-void CTessaroDlg::OnAreaColor() { ChooseColor(kAreaSwatch); }
-void CTessaroDlg::OnWhiteAreaColor() { ChooseColor(kWhiteSwatch); }
-void CTessaroDlg::OnBlackAreaColor() { ChooseColor(kBlackSwatch); }
+void CTessaroDlg::OnAreaColor() {
+    ChooseColor(kAreaSwatch);
+}
+void CTessaroDlg::OnWhiteAreaColor() {
+    ChooseColor(kWhiteSwatch);
+}
+void CTessaroDlg::OnBlackAreaColor() {
+    ChooseColor(kBlackSwatch);
+}

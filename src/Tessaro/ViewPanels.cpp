@@ -4,8 +4,7 @@
 
 VIEW_PANELS ViewPanels;
 
-void InvalidateViewPanels()
-{
+void InvalidateViewPanels() {
     HWND wnd = ViewPanels.hWnd.load(std::memory_order_acquire);
     if (wnd == nullptr)
         return;
@@ -14,7 +13,6 @@ void InvalidateViewPanels()
     InvalidateRect(wnd, &ViewPanels.zoom, FALSE);
 }
 
-void ForgetViewPanelsWindow(HWND wnd)
-{
+void ForgetViewPanelsWindow(HWND wnd) {
     ViewPanels.hWnd.compare_exchange_strong(wnd, nullptr, std::memory_order_acq_rel);
 }

@@ -13,14 +13,12 @@ namespace {
 
 class FcsMeasure : public ::testing::TestWithParam<KernelPath> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!core.UseKernels(GetParam()))
             GTEST_SKIP() << pathName(GetParam()) << " is not supported on this processor";
     }
 
-    double dfs(const TestImage& image, RECT area, int normalize)
-    {
+    double dfs(const TestImage& image, RECT area, int normalize) {
         EXPECT_EQ(core.SetImage(image.handle()), ROV_OK);
         core.SetDfsSearchArea(&area);
         core.SetDfsNormalizeValue(normalize);
@@ -32,8 +30,7 @@ protected:
     // NaN-free marker for "no value written".
     static constexpr double kUntouched = -12345.0;
 
-    double mtf(const TestImage& image, RECT black, RECT white, RECT search)
-    {
+    double mtf(const TestImage& image, RECT black, RECT white, RECT search) {
         EXPECT_EQ(core.SetImage(image.handle()), ROV_OK);
         core.SetMtfBlackArea(&black);
         core.SetMtfWhiteArea(&white);
@@ -46,8 +43,7 @@ protected:
     CFcsCore core;
 };
 
-TEST_P(FcsMeasure, DfsOfAnEightBitRow)
-{
+TEST_P(FcsMeasure, DfsOfAnEightBitRow) {
     TestImage image(3, 1, 8);
     image.setGrey(0, 0, 10);
     image.setGrey(1, 0, 20);
@@ -62,8 +58,7 @@ TEST_P(FcsMeasure, DfsOfAnEightBitRow)
 }
 
 // The 24-bit luminance through the image: blue, green, red in memory order, rows by stride.
-TEST_P(FcsMeasure, DfsReadsTwentyFourBitPixelsByRowStride)
-{
+TEST_P(FcsMeasure, DfsReadsTwentyFourBitPixelsByRowStride) {
     TestImage image(5, 2, 24);  // stride 16: pixel (0, 1) starts at byte 16, not 15
     image.fill(0);
     image.setBgr(1, 1, 19, 156, 2);  // luminance 96 next to black (16)
@@ -72,8 +67,7 @@ TEST_P(FcsMeasure, DfsReadsTwentyFourBitPixelsByRowStride)
     EXPECT_TRUE(sameBits(0.65, dfs(image, {0, 1, 1, 2}, 1)));
 }
 
-TEST_P(FcsMeasure, MtfSplitsAtTheSearchMean)
-{
+TEST_P(FcsMeasure, MtfSplitsAtTheSearchMean) {
     // Row 0: black reference 0, 0; row 1: white reference 200, 200; row 2: the search area.
     TestImage image(4, 3, 8);
     image.fill(0);
@@ -90,8 +84,7 @@ TEST_P(FcsMeasure, MtfSplitsAtTheSearchMean)
     EXPECT_TRUE(sameBits(0.5, mtf(image, {0, 0, 1, 1}, {0, 1, 1, 2}, {0, 2, 2, 3})));
 }
 
-TEST_P(FcsMeasure, MtfWithoutValueLeavesOutAndLastResultAlone)
-{
+TEST_P(FcsMeasure, MtfWithoutValueLeavesOutAndLastResultAlone) {
     TestImage image(4, 2, 8);
     image.fill(0);
     image.setGrey(3, 0, 90);
@@ -111,8 +104,7 @@ TEST_P(FcsMeasure, MtfWithoutValueLeavesOutAndLastResultAlone)
 }
 
 // {10, 20, 19, 29}: columns 10 to 19 of rows 20 to 28, 90 pixels.
-TEST_P(FcsMeasure, AreaIncludesRightAndExcludesBottom)
-{
+TEST_P(FcsMeasure, AreaIncludesRightAndExcludesBottom) {
     TestImage image(40, 40, 8);
     image.fill(0);
     for (int y = 20; y <= 28; ++y) {
@@ -129,8 +121,7 @@ TEST_P(FcsMeasure, AreaIncludesRightAndExcludesBottom)
     EXPECT_TRUE(sameBits(2520.0 / 100.0, dfs(image, {9, 20, 20, 29}, 1)));
 }
 
-TEST_P(FcsMeasure, ModeChangesNeitherMeasure)
-{
+TEST_P(FcsMeasure, ModeChangesNeitherMeasure) {
     std::mt19937 rng(3);
     TestImage image(20, 10, 24);
     image.fillRandom(rng);
@@ -143,8 +134,7 @@ TEST_P(FcsMeasure, ModeChangesNeitherMeasure)
 }
 
 // Other depths have no luminance: DFS gives 0 differences, MTF no value.
-TEST_P(FcsMeasure, DepthsWithoutLuminance)
-{
+TEST_P(FcsMeasure, DepthsWithoutLuminance) {
     std::mt19937 rng(5);
     for (int bits : {16, 32}) {
         TestImage image(8, 4, bits);
@@ -156,8 +146,7 @@ TEST_P(FcsMeasure, DepthsWithoutLuminance)
 
 // Areas are clipped to the image: the result equals that of the part inside it, and nothing
 // outside the pixel memory is read.
-TEST_P(FcsMeasure, AreasOutsideTheImageAreClipped)
-{
+TEST_P(FcsMeasure, AreasOutsideTheImageAreClipped) {
     std::mt19937 rng(11);
     for (int bits : {8, 24}) {
         TestImage image(37, 9, bits);  // 24-bit rows of 111 bytes, padded to 112
@@ -177,19 +166,20 @@ TEST_P(FcsMeasure, AreasOutsideTheImageAreClipped)
             {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, {0, 0, -1, 0}},
         };
         for (const Case& c : cases) {
-            EXPECT_TRUE(sameBits(fcstest::Reference::dfs(image, c.inside, 7), dfs(image, c.area, 7)))
-                << bits << " bits, area " << c.area.left << " " << c.area.top << " " << c.area.right << " "
-                << c.area.bottom;
+            EXPECT_TRUE(
+                sameBits(fcstest::Reference::dfs(image, c.inside, 7), dfs(image, c.area, 7)))
+                << bits << " bits, area " << c.area.left << " " << c.area.top << " " << c.area.right
+                << " " << c.area.bottom;
             double expected = kUntouched;
             fcstest::Reference::mtf(image, {0, 0, 3, 3}, {10, 5, 14, 9}, c.inside, &expected);
-            EXPECT_TRUE(sameBits(expected, mtf(image, {0, 0, 3, 3}, {10, 5, 14, 9}, c.area))) << bits << " bits";
+            EXPECT_TRUE(sameBits(expected, mtf(image, {0, 0, 3, 3}, {10, 5, 14, 9}, c.area)))
+                << bits << " bits";
         }
     }
 }
 
 // Sums of an 8.8-megapixel image overflow 32 bits; the results must not.
-TEST_P(FcsMeasure, LargestCaptureSizeDoesNotOverflowTheSums)
-{
+TEST_P(FcsMeasure, LargestCaptureSizeDoesNotOverflowTheSums) {
     TestImage image(4096, 2160, 8);
     for (int y = 0; y < 2160; ++y)
         for (int x = 0; x < 4096; ++x)
@@ -204,11 +194,11 @@ TEST_P(FcsMeasure, LargestCaptureSizeDoesNotOverflowTheSums)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FcsMeasure,
-                         ::testing::Values(KernelPath::Scalar, KernelPath::Sse, KernelPath::Avx2, KernelPath::Avx512),
+                         ::testing::Values(KernelPath::Scalar, KernelPath::Sse, KernelPath::Avx2,
+                                           KernelPath::Avx512),
                          [](const auto& info) { return std::string(pathName(info.param)); });
 
-TEST(FcsCore, StartsWithDefinedValues)
-{
+TEST(FcsCore, StartsWithDefinedValues) {
     CFcsCore core;
     EXPECT_EQ(core.mode, ROV_FCS_MODE_MTF);
     EXPECT_EQ(core.normalizeValue, 3000);
@@ -220,8 +210,7 @@ TEST(FcsCore, StartsWithDefinedValues)
     core.GetResult(nullptr);
 }
 
-TEST(FcsCore, NoImageOrNoPixels)
-{
+TEST(FcsCore, NoImageOrNoPixels) {
     CFcsCore core;
     double value = 42.0;
     EXPECT_EQ(core.CalcDfs(&value), ROV_ERR_NO_IMAGE);
@@ -239,8 +228,7 @@ TEST(FcsCore, NoImageOrNoPixels)
     DibDestroy(empty);
 }
 
-TEST(FcsCore, BufferFollowsTheImageSize)
-{
+TEST(FcsCore, BufferFollowsTheImageSize) {
     CFcsCore core;
     TestImage first(64, 32, 24), same(64, 32, 24), other(32, 64, 24);
     ASSERT_EQ(core.SetImage(first.handle()), ROV_OK);
@@ -268,8 +256,7 @@ TEST(FcsCore, BufferFollowsTheImageSize)
     EXPECT_EQ(core.bufferWidth, 0);
 }
 
-TEST(FcsCore, NullPointersAreIgnored)
-{
+TEST(FcsCore, NullPointersAreIgnored) {
     CFcsCore core;
     core.SetMtfBlackArea(nullptr);
     core.SetMtfWhiteArea(nullptr);

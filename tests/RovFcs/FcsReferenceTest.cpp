@@ -11,8 +11,7 @@ using rovfcs::KernelPath;
 namespace {
 
 // Non-empty mostly, sometimes a single column or row, always within the image.
-RECT randomArea(std::mt19937& rng, int width, int height)
-{
+RECT randomArea(std::mt19937& rng, int width, int height) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     RECT area;
     area.left = pick(0, width - 1);
@@ -22,14 +21,12 @@ RECT randomArea(std::mt19937& rng, int width, int height)
     return area;
 }
 
-std::string describe(const RECT& r)
-{
-    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + "}";
+std::string describe(const RECT& r) {
+    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
 }
 
-TEST(FcsReference, RandomImagesAndAreasOnEveryPath)
-{
+TEST(FcsReference, RandomImagesAndAreasOnEveryPath) {
     for (KernelPath path : supportedPaths()) {
         std::mt19937 rng(2024);
         CFcsCore core;
@@ -42,9 +39,9 @@ TEST(FcsReference, RandomImagesAndAreasOnEveryPath)
             // Few levels in some rounds, so that pixels tie with the search mean.
             image.fillRandom(rng, round % 4 == 0 ? 3 : 256);
             ASSERT_EQ(core.SetImage(image.handle()), ROV_OK);
-            const std::string where = std::string(pathName(path)) + ", round " + std::to_string(round) + ", " +
-                                      std::to_string(width) + " x " + std::to_string(height) + " x " +
-                                      std::to_string(bits);
+            const std::string where = std::string(pathName(path)) + ", round " +
+                                      std::to_string(round) + ", " + std::to_string(width) + " x " +
+                                      std::to_string(height) + " x " + std::to_string(bits);
 
             const RECT dfsArea = randomArea(rng, width, height);
             const int normalize = std::uniform_int_distribution<int>(1, 5000)(rng);
@@ -66,8 +63,8 @@ TEST(FcsReference, RandomImagesAndAreasOnEveryPath)
             double actual = -1.0;
             ASSERT_EQ(core.CalcMtf(&actual), ROV_OK);
             EXPECT_TRUE(sameBits(hasValue ? expected : -1.0, actual))
-                << where << ", black " << describe(black) << ", white " << describe(white) << ", search "
-                << describe(search);
+                << where << ", black " << describe(black) << ", white " << describe(white)
+                << ", search " << describe(search);
         }
     }
 }

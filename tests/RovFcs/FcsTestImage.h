@@ -26,9 +26,7 @@ public:
           m_bytesPerPixel(bitCount / 8),
           m_stride((width * (bitCount / 8) + 3) / 4 * 4),
           m_pixels(size_t(m_stride) * size_t(height)),
-          m_dib(DibCreate(m_pixels.data(), width, height, bitCount == 8 ? 1 : bitCount / 8, 4))
-    {
-    }
+          m_dib(DibCreate(m_pixels.data(), width, height, bitCount == 8 ? 1 : bitCount / 8, 4)) {}
     ~TestImage() { DibDestroy(m_dib); }
     TestImage(const TestImage&) = delete;
     TestImage& operator=(const TestImage&) = delete;
@@ -37,14 +35,14 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int bytesPerPixel() const { return m_bytesPerPixel; }
-    BYTE* pixel(int x, int y) { return m_pixels.data() + size_t(y) * m_stride + size_t(x) * m_bytesPerPixel; }
-    const BYTE* pixel(int x, int y) const
-    {
+    BYTE* pixel(int x, int y) {
+        return m_pixels.data() + size_t(y) * m_stride + size_t(x) * m_bytesPerPixel;
+    }
+    const BYTE* pixel(int x, int y) const {
         return m_pixels.data() + size_t(y) * m_stride + size_t(x) * m_bytesPerPixel;
     }
     void setGrey(int x, int y, BYTE value) { *pixel(x, y) = value; }
-    void setBgr(int x, int y, BYTE blue, BYTE green, BYTE red)
-    {
+    void setBgr(int x, int y, BYTE blue, BYTE green, BYTE red) {
         BYTE* p = pixel(x, y);
         p[0] = blue;
         p[1] = green;
@@ -52,8 +50,7 @@ public:
     }
     void fill(BYTE value) { std::fill(m_pixels.begin(), m_pixels.end(), value); }
     // Random bytes; with few levels, pixels repeat so that ties with a mean occur.
-    void fillRandom(std::mt19937& rng, int levels = 256)
-    {
+    void fillRandom(std::mt19937& rng, int levels = 256) {
         std::uniform_int_distribution<int> level(0, levels - 1);
         for (BYTE& b : m_pixels)
             b = BYTE(level(rng) * 255 / std::max(levels - 1, 1));
@@ -72,8 +69,7 @@ private:
 // a [column][row] buffer for DFS, double sums for the MTF split. Only the area sums are
 // 64-bit, so that the large-image cases stay defined.
 struct Reference {
-    static bool luminance(const TestImage& image, int x, int y, int* out)
-    {
+    static bool luminance(const TestImage& image, int x, int y, int* out) {
         const BYTE* p = image.pixel(x, y);
         if (image.bytesPerPixel() == 1) {
             *out = p[0];
@@ -86,8 +82,7 @@ struct Reference {
         return false;
     }
 
-    static double mean(const TestImage& image, const RECT& area)
-    {
+    static double mean(const TestImage& image, const RECT& area) {
         int64_t sum = 0;
         int count = 0;
         for (int y = area.top; y < area.bottom; ++y)
@@ -101,8 +96,7 @@ struct Reference {
         return double(sum) / double(count);
     }
 
-    static double dfs(const TestImage& image, const RECT& area, int normalize)
-    {
+    static double dfs(const TestImage& image, const RECT& area, int normalize) {
         std::vector<std::vector<int>> lum(image.width(), std::vector<int>(image.height(), 0));
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x <= area.right; ++x)
@@ -115,8 +109,8 @@ struct Reference {
     }
 
     // False when the computation ends without a value.
-    static bool mtf(const TestImage& image, const RECT& black, const RECT& white, const RECT& search, double* out)
-    {
+    static bool mtf(const TestImage& image, const RECT& black, const RECT& white,
+                    const RECT& search, double* out) {
         const double meanBlack = mean(image, black);
         const double meanWhite = mean(image, white);
         double c = meanWhite - meanBlack;
@@ -152,24 +146,18 @@ struct Reference {
     }
 };
 
-inline const char* pathName(rovfcs::KernelPath path)
-{
+inline const char* pathName(rovfcs::KernelPath path) {
     switch (path) {
-    case rovfcs::KernelPath::Scalar:
-        return "scalar";
-    case rovfcs::KernelPath::Sse:
-        return "SSSE3";
-    case rovfcs::KernelPath::Avx2:
-        return "AVX2";
-    case rovfcs::KernelPath::Avx512:
-        return "AVX512";
+    case rovfcs::KernelPath::Scalar: return "scalar";
+    case rovfcs::KernelPath::Sse: return "SSSE3";
+    case rovfcs::KernelPath::Avx2: return "AVX2";
+    case rovfcs::KernelPath::Avx512: return "AVX512";
     }
     return "?";
 }
 
 // Every path this processor runs, the scalar one always.
-inline std::vector<rovfcs::KernelPath> supportedPaths()
-{
+inline std::vector<rovfcs::KernelPath> supportedPaths() {
     std::vector<rovfcs::KernelPath> paths;
     for (auto path : {rovfcs::KernelPath::Scalar, rovfcs::KernelPath::Sse, rovfcs::KernelPath::Avx2,
                       rovfcs::KernelPath::Avx512})
@@ -181,13 +169,12 @@ inline std::vector<rovfcs::KernelPath> supportedPaths()
 }
 
 // Doubles compared bit for bit (NaN payloads and signs included).
-inline ::testing::AssertionResult sameBits(double expected, double actual)
-{
+inline ::testing::AssertionResult sameBits(double expected, double actual) {
     if (std::bit_cast<uint64_t>(expected) == std::bit_cast<uint64_t>(actual))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected << " (0x" << std::hex
-                                         << std::bit_cast<uint64_t>(expected) << "), got " << actual << " (0x"
-                                         << std::bit_cast<uint64_t>(actual) << ")";
+    return ::testing::AssertionFailure()
+           << "expected " << expected << " (0x" << std::hex << std::bit_cast<uint64_t>(expected)
+           << "), got " << actual << " (0x" << std::bit_cast<uint64_t>(actual) << ")";
 }
 
 }  // namespace fcstest

@@ -11,13 +11,11 @@ using rovfcs::LumaKernels;
 
 namespace {
 
-int lumaDefinition(int blue, int green, int red)
-{
+int lumaDefinition(int blue, int green, int red) {
     return int(((0.257 * red + 0.504 * green) + 0.098 * blue) + 16.0);
 }
 
-TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
-{
+TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath) {
     // One row per red value: 65,536 pixels of every green and blue.
     std::vector<BYTE> row(65536 * 3);
     std::vector<BYTE> luma(65536);
@@ -38,14 +36,16 @@ TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
             const uint64_t sum = kernels->lumaSum24(row.data(), 65536, stored.data());
             EXPECT_EQ(stored, luma) << pathName(path) << " red " << red;
             EXPECT_EQ(sum, scalarSums.sum(luma.data(), 65536)) << pathName(path) << " red " << red;
-            EXPECT_EQ(kernels->diffSum24(row.data(), 65536, stored.data()), scalarSums.sumAbsDiff(luma.data(), 65536))
+            EXPECT_EQ(kernels->diffSum24(row.data(), 65536, stored.data()),
+                      scalarSums.sumAbsDiff(luma.data(), 65536))
                 << pathName(path) << " red " << red;
             for (int i = 0; i < 65536; ++i) {
                 const int blue = i & 0xFF, green = i >> 8;
                 const int expected = lumaDefinition(blue, green, red);
                 if (luma[i] != expected && ++mismatches <= 5)
-                    ADD_FAILURE() << pathName(path) << ": (B, G, R) = (" << blue << ", " << green << ", " << red
-                                  << ") gives " << int(luma[i]) << ", expected " << expected;
+                    ADD_FAILURE() << pathName(path) << ": (B, G, R) = (" << blue << ", " << green
+                                  << ", " << red << ") gives " << int(luma[i]) << ", expected "
+                                  << expected;
                 if (expected < (257 * red + 504 * green + 98 * blue + 16000) / 1000)
                     ++belowExact;
             }
@@ -59,8 +59,7 @@ TEST(LumaKernel, EveryColourMatchesTheDoubleFormulaOnEveryPath)
 // Every colour whose scaled sum is an exact multiple of 1000, shuffled into one row: blocks
 // where every pixel needs the double formula, the ones it truncates lower next to each other,
 // at block edges and in the row's last pixels.
-TEST(LumaKernel, RowOfExactMultiplesOfAThousand)
-{
+TEST(LumaKernel, RowOfExactMultiplesOfAThousand) {
     std::vector<BYTE> bgr;
     for (int red = 0; red < 256; ++red)
         for (int green = 0; green < 256; ++green)
@@ -84,24 +83,26 @@ TEST(LumaKernel, RowOfExactMultiplesOfAThousand)
         for (size_t length : {n, n - 1, size_t(130), size_t(64), size_t(63)}) {
             std::vector<BYTE> luma(length);
             kernels.luma24(bgr.data(), length, luma.data());
-            EXPECT_TRUE(std::equal(luma.begin(), luma.end(), expected.begin())) << pathName(path) << " n=" << length;
-            EXPECT_EQ(kernels.lumaSum24(bgr.data(), length, luma.data()), scalar.sum(expected.data(), length))
+            EXPECT_TRUE(std::equal(luma.begin(), luma.end(), expected.begin()))
                 << pathName(path) << " n=" << length;
-            EXPECT_EQ(kernels.diffSum24(bgr.data(), length, luma.data()), scalar.sumAbsDiff(expected.data(), length))
+            EXPECT_EQ(kernels.lumaSum24(bgr.data(), length, luma.data()),
+                      scalar.sum(expected.data(), length))
+                << pathName(path) << " n=" << length;
+            EXPECT_EQ(kernels.diffSum24(bgr.data(), length, luma.data()),
+                      scalar.sumAbsDiff(expected.data(), length))
                 << pathName(path) << " n=" << length;
         }
     }
 }
 
-TEST(LumaKernel, KnownColours)
-{
+TEST(LumaKernel, KnownColours) {
     struct Case {
         BYTE blue, green, red;
         int luma;
     };
     const Case cases[] = {
-        {0, 0, 0, 16},     {255, 255, 255, 235}, {0, 0, 255, 81}, {0, 255, 0, 144},
-        {255, 0, 0, 40},   {19, 156, 2, 96},     // 96.99999999999999 in doubles
+        {0, 0, 0, 16},    {255, 255, 255, 235}, {0, 0, 255, 81},
+        {0, 255, 0, 144}, {255, 0, 0, 40},      {19, 156, 2, 96},  // 96.99999999999999 in doubles
         {195, 94, 2, 83},  // the blue term added last; added first it would give 82
     };
     for (KernelPath path : supportedPaths()) {
@@ -109,16 +110,15 @@ TEST(LumaKernel, KnownColours)
             const BYTE pixel[3] = {c.blue, c.green, c.red};
             BYTE luma = 0;
             rovfcs::lumaKernels(path)->luma24(pixel, 1, &luma);
-            EXPECT_EQ(int(luma), c.luma) << pathName(path) << " (" << int(c.blue) << ", " << int(c.green) << ", "
-                                         << int(c.red) << ")";
+            EXPECT_EQ(int(luma), c.luma) << pathName(path) << " (" << int(c.blue) << ", "
+                                         << int(c.green) << ", " << int(c.red) << ")";
         }
     }
 }
 
 // Each row in memory of exactly its size, so that a block reading past a row's end is caught
 // by the address sanitizer.
-TEST(LumaKernel, EveryRowLengthMatchesScalarWithoutReadingPastTheRow)
-{
+TEST(LumaKernel, EveryRowLengthMatchesScalarWithoutReadingPastTheRow) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     const LumaKernels& scalar = *rovfcs::lumaKernels(KernelPath::Scalar);
@@ -147,30 +147,36 @@ TEST(LumaKernel, EveryRowLengthMatchesScalarWithoutReadingPastTheRow)
             auto stored = std::make_unique<BYTE[]>(n);
             ASSERT_EQ(kernels.lumaSum24(bgr.get(), n, stored.get()), scalar.sum(luma.get(), n))
                 << pathName(path) << " n=" << n;
-            ASSERT_TRUE(std::equal(stored.get(), stored.get() + n, luma.get())) << pathName(path) << " n=" << n;
-            ASSERT_EQ(kernels.diffSum24(bgr.get(), n, stored.get()), scalar.sumAbsDiff(luma.get(), n))
+            ASSERT_TRUE(std::equal(stored.get(), stored.get() + n, luma.get()))
+                << pathName(path) << " n=" << n;
+            ASSERT_EQ(kernels.diffSum24(bgr.get(), n, stored.get()),
+                      scalar.sumAbsDiff(luma.get(), n))
                 << pathName(path) << " n=" << n;
 
             // The sums over the same row of bytes.
             const BYTE* y = bgr.get();
-            ASSERT_EQ(kernels.sumAbsDiff(y, n), scalar.sumAbsDiff(y, n)) << pathName(path) << " n=" << n;
+            ASSERT_EQ(kernels.sumAbsDiff(y, n), scalar.sumAbsDiff(y, n))
+                << pathName(path) << " n=" << n;
             ASSERT_EQ(kernels.sum(y, n), scalar.sum(y, n)) << pathName(path) << " n=" << n;
             for (int above : {0, 1, 127, 128, 200, 254, 255}) {
                 const int below = above == 255 ? 255 : above + (n % 2);
                 rovfcs::SplitSums fast, plain;
                 kernels.split(y, n, above, below, &fast);
                 scalar.split(y, n, above, below, &plain);
-                ASSERT_EQ(fast.highSum, plain.highSum) << pathName(path) << " n=" << n << " above=" << above;
-                ASSERT_EQ(fast.highCount, plain.highCount) << pathName(path) << " n=" << n << " above=" << above;
-                ASSERT_EQ(fast.lowSum, plain.lowSum) << pathName(path) << " n=" << n << " below=" << below;
-                ASSERT_EQ(fast.lowCount, plain.lowCount) << pathName(path) << " n=" << n << " below=" << below;
+                ASSERT_EQ(fast.highSum, plain.highSum)
+                    << pathName(path) << " n=" << n << " above=" << above;
+                ASSERT_EQ(fast.highCount, plain.highCount)
+                    << pathName(path) << " n=" << n << " above=" << above;
+                ASSERT_EQ(fast.lowSum, plain.lowSum)
+                    << pathName(path) << " n=" << n << " below=" << below;
+                ASSERT_EQ(fast.lowCount, plain.lowCount)
+                    << pathName(path) << " n=" << n << " below=" << below;
             }
         }
     }
 }
 
-TEST(LumaKernel, ScalarSumsFollowTheirDefinitions)
-{
+TEST(LumaKernel, ScalarSumsFollowTheirDefinitions) {
     const LumaKernels& scalar = *rovfcs::lumaKernels(KernelPath::Scalar);
     const BYTE y[] = {10, 20, 5, 5, 255, 0};
     EXPECT_EQ(scalar.sumAbsDiff(y, 6), 10u + 15u + 0u + 250u + 255u);

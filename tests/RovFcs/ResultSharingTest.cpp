@@ -9,8 +9,7 @@ using fcstest::TestImage;
 
 namespace {
 
-TEST(FcsResultSharing, ReaderSeesOnlyWholeComputedValues)
-{
+TEST(FcsResultSharing, ReaderSeesOnlyWholeComputedValues) {
     TestImage image(64, 16, 24);
     std::mt19937 rng(1);
     image.fillRandom(rng);

@@ -11,8 +11,7 @@ using fcstest::TestImage;
 
 namespace {
 
-TEST(RovFcsObj, NullObjectsAndPlaces)
-{
+TEST(RovFcsObj, NullObjectsAndPlaces) {
     EXPECT_EQ(RovFcsObjCreate(nullptr), ROV_ERR_NULL_POINTER);
     RovFcsObjDestroy(nullptr);
     const RECT area = {0, 0, 1, 1};
@@ -30,8 +29,7 @@ TEST(RovFcsObj, NullObjectsAndPlaces)
     EXPECT_EQ(value, 7.0);
 }
 
-TEST(RovFcsObj, ForwardsToItsObject)
-{
+TEST(RovFcsObj, ForwardsToItsObject) {
     CFcsCore* object = nullptr;
     ASSERT_EQ(RovFcsObjCreate(&object), ROV_OK);
     ASSERT_NE(object, nullptr);
@@ -63,18 +61,16 @@ TEST(RovFcsObj, ForwardsToItsObject)
 // Runs each test in a fresh temporary directory and restores the current directory after.
 class RovFcsParameterFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_previous = fs::current_path();
         m_root = fs::temp_directory_path() /
-                 ("rovfcs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("rovfcs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "other");
         fs::current_path(m_root);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         RovFcsTerminate();
         fs::current_path(m_previous);
         fs::remove_all(m_root);
@@ -84,10 +80,10 @@ protected:
 
     void writeFile(const std::string& text) const { std::ofstream(iniFile()) << text; }
 
-    static std::string stored(const fs::path& file, const char* key)
-    {
+    static std::string stored(const fs::path& file, const char* key) {
         char buffer[100];
-        GetPrivateProfileStringA("FOCUS_PARAMETER", key, "(missing)", buffer, sizeof buffer, file.c_str());
+        GetPrivateProfileStringA("FOCUS_PARAMETER", key, "(missing)", buffer, sizeof buffer,
+                                 file.c_str());
         return buffer;
     }
 
@@ -95,8 +91,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(RovFcsParameterFile, GlobalFunctionsBeforeInitialiseAndTerminateWithoutIt)
-{
+TEST_F(RovFcsParameterFile, GlobalFunctionsBeforeInitialiseAndTerminateWithoutIt) {
     TestImage image(4, 4, 24);
     const RECT area = {0, 0, 1, 1};
     double value = 5.0;
@@ -115,8 +110,7 @@ TEST_F(RovFcsParameterFile, GlobalFunctionsBeforeInitialiseAndTerminateWithoutIt
     EXPECT_FALSE(fs::exists(iniFile()));
 }
 
-TEST_F(RovFcsParameterFile, MissingFileGivesDefaultsAndTerminateWritesAllKeysInOrder)
-{
+TEST_F(RovFcsParameterFile, MissingFileGivesDefaultsAndTerminateWritesAllKeysInOrder) {
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     double value = 5.0;
     RovFcsGetResult(&value);
@@ -128,7 +122,8 @@ TEST_F(RovFcsParameterFile, MissingFileGivesDefaultsAndTerminateWritesAllKeysInO
     const std::string file = text.str();
     size_t position = file.find("[FOCUS_PARAMETER]");
     ASSERT_NE(position, std::string::npos) << file;
-    for (const char* key : {"MTF_Area_Black", "MTF_Area_White", "MTF_Area_Search", "DFS_Area_Search"}) {
+    for (const char* key :
+         {"MTF_Area_Black", "MTF_Area_White", "MTF_Area_Search", "DFS_Area_Search"}) {
         const size_t next = file.find(std::string(key) + "=0 0 100 100", position);
         ASSERT_NE(next, std::string::npos) << key << " in order in\n" << file;
         position = next;
@@ -138,14 +133,14 @@ TEST_F(RovFcsParameterFile, MissingFileGivesDefaultsAndTerminateWritesAllKeysInO
     EXPECT_EQ(RovFcsCalcDfs(&value), ROV_ERR_NULL_POINTER);
 }
 
-TEST_F(RovFcsParameterFile, StoredValuesAreReadAndUnreadableOnesDefault)
-{
-    writeFile("[FOCUS_PARAMETER]\n"
-              "MTF_Area_Black=1 2 3\n"
-              "MTF_Area_White=-5 0 10 20\n"
-              "MTF_Area_Search=000\n"
-              "DFS_Area_Search=1-2-3-4\n"
-              "DFS_NormalizeValue=abc\n");
+TEST_F(RovFcsParameterFile, StoredValuesAreReadAndUnreadableOnesDefault) {
+    writeFile(
+        "[FOCUS_PARAMETER]\n"
+        "MTF_Area_Black=1 2 3\n"
+        "MTF_Area_White=-5 0 10 20\n"
+        "MTF_Area_Search=000\n"
+        "DFS_Area_Search=1-2-3-4\n"
+        "DFS_NormalizeValue=abc\n");
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     RovFcsTerminate();
     EXPECT_EQ(stored(iniFile(), "MTF_Area_Black"), "0 0 100 100");
@@ -162,13 +157,13 @@ TEST_F(RovFcsParameterFile, StoredValuesAreReadAndUnreadableOnesDefault)
 
 // The file of the directory current at initialisation is written, even after a change; a
 // run that evaluated only DFS writes back the MTF areas as read.
-TEST_F(RovFcsParameterFile, TerminateWritesWhereInitialiseRead)
-{
-    writeFile("[FOCUS_PARAMETER]\n"
-              "MTF_Area_Black=1 1 2 2\n"
-              "MTF_Area_White=3 3 4 4\n"
-              "MTF_Area_Search=5 5 6 6\n"
-              "DFS_NormalizeValue=77\n");
+TEST_F(RovFcsParameterFile, TerminateWritesWhereInitialiseRead) {
+    writeFile(
+        "[FOCUS_PARAMETER]\n"
+        "MTF_Area_Black=1 1 2 2\n"
+        "MTF_Area_White=3 3 4 4\n"
+        "MTF_Area_Search=5 5 6 6\n"
+        "DFS_NormalizeValue=77\n");
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     fs::current_path(m_root / "other");
     EXPECT_EQ(RovFcsInitialize(), ROV_OK);  // again, elsewhere: keeps the object and its path

@@ -18,7 +18,9 @@ inline uint32_t framebufferColour(COLORREF c) {
 class TestCanvas {
 public:
     TestCanvas(int width, int height, uint32_t background = 0x00405060)
-        : m_width(width), m_height(height), m_pixels((size_t)width * height, background),
+        : m_width(width),
+          m_height(height),
+          m_pixels((size_t)width * height, background),
           m_dc(gdiCreateFramebufferDc(m_pixels.data(), width, height, width * 4)) {}
     ~TestCanvas() { gdiDestroyDc(m_dc); }
     TestCanvas(const TestCanvas&) = delete;
@@ -38,16 +40,18 @@ public:
         for (int y = 0; y < m_height; ++y) {
             for (int x = 0; x < m_width; ++x) {
                 uint32_t want = expected(x, y), got = at(x, y);
-                if (want == got) continue;
+                if (want == got)
+                    continue;
                 if (++count <= 12) {
                     char line[96];
-                    snprintf(line, sizeof line, "(%d, %d): expected %06X, got %06X\n", x, y,
-                             want, got);
+                    snprintf(line, sizeof line, "(%d, %d): expected %06X, got %06X\n", x, y, want,
+                             got);
                     report += line;
                 }
             }
         }
-        if (count > 12) report += "... " + std::to_string(count) + " pixels differ\n";
+        if (count > 12)
+            report += "... " + std::to_string(count) + " pixels differ\n";
         return report;
     }
 

@@ -48,7 +48,8 @@ protected:
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename());
         return names;
     }
     fs::path m_dir;
@@ -72,9 +73,10 @@ TEST_F(DibFileTest, TwoByTwoBmpByteForByte) {
         0x18, 0x00,              // 24 bits
         0x00, 0x00, 0x00, 0x00,  // BI_RGB
         0x10, 0x00, 0x00, 0x00,  // image size 16
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, colours used, important
-        7, 8, 9, 10, 11, 12, 0xAB, 0xCD,  // bottom row with its pad bytes
-        1, 2, 3, 4, 5, 6, 0xAB, 0xCD,     // top row
+        0,    0,    0,    0,    0,  0,  0,    0,
+        0,    0,    0,    0,    0,  0,  0,    0,     // resolution, colours used, important
+        7,    8,    9,    10,   11, 12, 0xAB, 0xCD,  // bottom row with its pad bytes
+        1,    2,    3,    4,    5,  6,  0xAB, 0xCD,  // top row
     };
     static_assert(sizeof expected == 70);
     EXPECT_EQ(readFile(path("two.bmp")), std::vector<uint8_t>(expected, expected + 70));
@@ -125,7 +127,8 @@ TEST_F(DibFileTest, SubRectangleBmpIsOrderedAndClippedWithZeroPads) {
         const uint8_t* line = &file[54 + row * 8];
         int y = 2 - row;
         for (int x = 1; x <= 2; ++x) {
-            uint32_t p = line[(x - 1) * 3] | line[(x - 1) * 3 + 1] << 8 | line[(x - 1) * 3 + 2] << 16;
+            uint32_t p =
+                line[(x - 1) * 3] | line[(x - 1) * 3 + 1] << 8 | line[(x - 1) * 3 + 2] << 16;
             EXPECT_EQ(p, patternPixel(x, y)) << x << ", " << y;
         }
         EXPECT_EQ(line[6], 0);
@@ -138,14 +141,16 @@ TEST_F(DibFileTest, SubRectangleBmpIsOrderedAndClippedWithZeroPads) {
 
 TEST_F(DibFileTest, ChunkedWriteReportsOnlyCompleteWrites) {
     std::vector<uint8_t> data(70000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = (uint8_t)(i * 31 + 7);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (uint8_t)(i * 31 + 7);
     for (DWORD bytes : {0u, 1u, 32768u, 32769u, 70000u}) {
         HANDLE file = CreateFileA(path("chunks").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         EXPECT_EQ(DibWriteChunked(file, data.data(), bytes), bytes) << bytes;
         CloseHandle(file);
-        EXPECT_EQ(readFile(path("chunks")), std::vector<uint8_t>(data.begin(), data.begin() + bytes));
+        EXPECT_EQ(readFile(path("chunks")),
+                  std::vector<uint8_t>(data.begin(), data.begin() + bytes));
     }
     HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -165,10 +170,17 @@ struct ExtensionCase {
 TEST_F(DibFileTest, ExtensionChoosesTheWriter) {
     fs::create_directory(m_dir / "folder.d");
     const ExtensionCase cases[] = {
-        {"a.bmp", 1, "BM"},         {"b.BMP", 1, "BM"},          {"c.jpg", 1, "\xFF\xD8\xFF"},
-        {"d.JPEG", 1, "\xFF\xD8\xFF"}, {"e.gif", 1, "GIF8"},     {"f.tiff", 1, "II*"},
-        {"g.Png", 1, "\x89PNG"},    {"h.tif", 0, nullptr},       {"noextension", 0, nullptr},
-        {"folder.d/plain", 0, nullptr}, {"i.bmp.txt", 0, nullptr},
+        {"a.bmp", 1, "BM"},
+        {"b.BMP", 1, "BM"},
+        {"c.jpg", 1, "\xFF\xD8\xFF"},
+        {"d.JPEG", 1, "\xFF\xD8\xFF"},
+        {"e.gif", 1, "GIF8"},
+        {"f.tiff", 1, "II*"},
+        {"g.Png", 1, "\x89PNG"},
+        {"h.tif", 0, nullptr},
+        {"noextension", 0, nullptr},
+        {"folder.d/plain", 0, nullptr},
+        {"i.bmp.txt", 0, nullptr},
         {"画像.png", 1, "\x89PNG"},  // the name reaches GDI+ as UTF-16 and comes back intact
         {"画像.bmp", 1, "BM"},
     };
@@ -207,12 +219,11 @@ TEST_F(DibFileTest, PngAndTiffKeepEveryPixel) {
     TestImage rgb(47, 33, 3);
     TestImage argb(47, 33, 4);
     for (int y = 0; y < 33; ++y)
-        for (int x = 0; x < 47; ++x) argb.setPixel(x, y, patternPixel(x, y), (uint8_t)(x * 5 + y));
+        for (int x = 0; x < 47; ++x)
+            argb.setPixel(x, y, patternPixel(x, y), (uint8_t)(x * 5 + y));
     TestImage grey(47, 33, 0);
     auto opaque = [&](int x, int y) { return 0xFF000000u | rgb.pixel(x, y); };
-    auto withAlpha = [&](int x, int y) {
-        return (uint32_t)(x * 5 + y) << 24 | argb.pixel(x, y);
-    };
+    auto withAlpha = [&](int x, int y) { return (uint32_t)(x * 5 + y) << 24 | argb.pixel(x, y); };
     auto greyRamp = [&](int x, int y) { return 0xFF000000u | grey.pixel(x, y) * 0x010101u; };
 
     ASSERT_EQ(DibSave(path("rgb.png").c_str(), rgb.dib()), 1);
@@ -247,7 +258,8 @@ struct ChannelErrors {
 ChannelErrors channelErrors(const DecodedImage& got, const TestImage& image, int width,
                             int height) {
     ChannelErrors errors;
-    if (got.width != width || got.height != height) return errors;
+    if (got.width != width || got.height != height)
+        return errors;
     errors.sizeMatches = true;
     double total = 0;
     for (int y = 0; y < height; ++y)
@@ -275,17 +287,18 @@ TEST_F(DibFileTest, JpegIsCloseToThePicture) {
 TEST_F(DibFileTest, GifShowsThePictureThroughItsPalette) {
     TestImage grey(47, 33, 0);
     ASSERT_EQ(DibSave(path("grey.gif").c_str(), grey.dib()), 1);
-    EXPECT_EQ(compareExactly(readGif(path("grey.gif")), 47, 33, [&](int x, int y) {
-                  return 0xFF000000u | grey.pixel(x, y) * 0x010101u;
-              }),
-              "");
+    EXPECT_EQ(
+        compareExactly(readGif(path("grey.gif")), 47, 33,
+                       [&](int x, int y) { return 0xFF000000u | grey.pixel(x, y) * 0x010101u; }),
+        "");
 
     // A 24-bit picture of a few colours survives the reduction to 256 colours closely.
-    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080,
-                                0xFFFF00, 0x20A0E0};
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
+                                0x000000, 0x808080, 0xFFFF00, 0x20A0E0};
     TestImage rgb(47, 33);
     for (int y = 0; y < 33; ++y)
-        for (int x = 0; x < 47; ++x) rgb.setPixel(x, y, colours[(x / 5 + y / 4) % 8]);
+        for (int x = 0; x < 47; ++x)
+            rgb.setPixel(x, y, colours[(x / 5 + y / 4) % 8]);
     ASSERT_EQ(DibSave(path("rgb.gif").c_str(), rgb.dib()), 1);
     ChannelErrors errors = channelErrors(readGif(path("rgb.gif")), rgb, 47, 33);
     ASSERT_TRUE(errors.sizeMatches);
@@ -308,7 +321,8 @@ TEST_F(DibFileTest, SavesThatCannotWriteGiveZeroAndCreateNothing) {
         {"empty path", "", image.dib()},
         {"no image", path("none.bmp"), nullptr},
     };
-    for (const FailCase& c : cases) EXPECT_EQ(DibSave(c.path.c_str(), c.dib), 0) << c.what;
+    for (const FailCase& c : cases)
+        EXPECT_EQ(DibSave(c.path.c_str(), c.dib), 0) << c.what;
     EXPECT_EQ(DibSave(nullptr, image.dib()), 0);
     EXPECT_TRUE(folderEntries().empty());
     DibDestroy(wide);
@@ -338,7 +352,8 @@ private:
 TEST_F(DibFileTest, SaveThatRunsOutOfRoomKeepsTheExistingFile) {
     TestImage image(640, 480);
     uint32_t noise = 12345;  // so that no encoder can squeeze the picture below the limit
-    for (uint8_t& b : image.bits()) b = (uint8_t)((noise = noise * 1103515245 + 12345) >> 24);
+    for (uint8_t& b : image.bits())
+        b = (uint8_t)((noise = noise * 1103515245 + 12345) >> 24);
     for (const char* name : {"full.bmp", "full.png", "full.tiff"}) {
         writeFile(path(name), "earlier picture");
         {
@@ -371,7 +386,8 @@ TEST_F(DibFileTest, SavesKeepNamesLinksAndModes) {
         EXPECT_EQ(DibSave(path(link).c_str(), image.dib()), 1) << ext;
         EXPECT_TRUE(fs::is_symlink(path(link))) << ext;
         EXPECT_GT(fs::file_size(path(real)), 100u) << ext;  // more than the old text
-        EXPECT_EQ(fs::status(path(real)).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        EXPECT_EQ(fs::status(path(real)).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write)
             << ext;
     }
     EXPECT_EQ(folderEntries().size(), 6u) << "no temporary file is left behind";
@@ -381,8 +397,11 @@ TEST_F(DibFileTest, SavedFilesOpenInImageMagick) {
     if (std::system("command -v identify >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "identify (ImageMagick) is not installed";
     TestImage image(47, 33);
-    const std::pair<const char*, const char*> files[] = {
-        {"m.bmp", "BMP"}, {"m.jpg", "JPEG"}, {"m.gif", "GIF"}, {"m.tiff", "TIFF"}, {"m.png", "PNG"}};
+    const std::pair<const char*, const char*> files[] = {{"m.bmp", "BMP"},
+                                                         {"m.jpg", "JPEG"},
+                                                         {"m.gif", "GIF"},
+                                                         {"m.tiff", "TIFF"},
+                                                         {"m.png", "PNG"}};
     for (const auto& [name, format] : files) {
         ASSERT_EQ(DibSave(path(name).c_str(), image.dib()), 1) << name;
         std::string command = "identify -format '%m %w %h' '" + path(name) + "' 2>&1";

@@ -27,9 +27,10 @@ TEST(DibPaintTest, CropShowsTheSourceRowsTopRowOnTop) {
     RECT src = {100, 50, 199, 149};
     EXPECT_GT(DibDraw(canvas.dc(), image.dib(), &dst, &src), 0);
     EXPECT_EQ(canvas.mismatches([&](int x, int y) {
-                  if (x >= 700 && y >= 10 && y <= 109) return image.pixel(x - 600, y + 40);
-                  return Background;
-              }),
+        if (x >= 700 && y >= 10 && y <= 109)
+            return image.pixel(x - 600, y + 40);
+        return Background;
+    }),
               "");
 }
 
@@ -40,14 +41,16 @@ TEST(DibPaintTest, StretchTakesTheNearestPixel) {
     EXPECT_GT(DibDraw(canvas.dc(), image.dib(), &dst, nullptr), 0);
     // Halving: each destination pixel shows one of the two source pixels it covers.
     EXPECT_EQ(canvas.mismatches([&](int x, int y) {
-                  if (x < 10 || x > 329 || y < 10 || y > 249) return Background;
-                  uint32_t got = canvas.at(x, y);
-                  int sx = 2 * (x - 10), sy = 2 * (y - 10);
-                  for (int dy = 0; dy < 2; ++dy)
-                      for (int dx = 0; dx < 2; ++dx)
-                          if (got == image.pixel(sx + dx, sy + dy)) return got;
-                  return image.pixel(sx, sy);
-              }),
+        if (x < 10 || x > 329 || y < 10 || y > 249)
+            return Background;
+        uint32_t got = canvas.at(x, y);
+        int sx = 2 * (x - 10), sy = 2 * (y - 10);
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                if (got == image.pixel(sx + dx, sy + dy))
+                    return got;
+        return image.pixel(sx, sy);
+    }),
               "");
 }
 
@@ -63,36 +66,60 @@ struct ClipCase {
 // image are drawn, and nothing is read outside its pixels.
 TEST(DibPaintTest, RectanglesReachingOutsideDrawOnlyWhatLiesInside) {
     const ClipCase cases[] = {
-        {"1:1, source above and left of the image", {5, 5, 12, 10}, {-3, -2, 4, 3}, true,
+        {"1:1, source above and left of the image",
+         {5, 5, 12, 10},
+         {-3, -2, 4, 3},
+         true,
          [](int x, int y, int& px, int& py) {
              px = x - 8, py = y - 7;
              return x >= 8 && x <= 12 && y >= 7 && y <= 10;
          }},
-        {"1:1, source below and right of the image", {0, 0, 7, 5}, {5, 4, 12, 9}, true,
+        {"1:1, source below and right of the image",
+         {0, 0, 7, 5},
+         {5, 4, 12, 9},
+         true,
          [](int x, int y, int& px, int& py) {
              px = x + 5, py = y + 4;
              return x <= 2 && y <= 1;
          }},
-        {"1:1, source wholly outside", {0, 0, 5, 5}, {20, 20, 25, 25}, false,
+        {"1:1, source wholly outside",
+         {0, 0, 5, 5},
+         {20, 20, 25, 25},
+         false,
          [](int, int, int&, int&) { return false; }},
-        {"1:1, destination above and left of the canvas", {-3, -3, 4, 2}, {0, 0, 7, 5}, true,
+        {"1:1, destination above and left of the canvas",
+         {-3, -3, 4, 2},
+         {0, 0, 7, 5},
+         true,
          [](int x, int y, int& px, int& py) {
              px = x + 3, py = y + 3;
              return x <= 4 && y <= 2;
          }},
-        {"1:1, destination beyond the canvas", {15, 17, 22, 22}, {0, 0, 7, 5}, true,
+        {"1:1, destination beyond the canvas",
+         {15, 17, 22, 22},
+         {0, 0, 7, 5},
+         true,
          [](int x, int y, int& px, int& py) {
              px = x - 15, py = y - 17;
              return x >= 15 && y >= 17;
          }},
-        {"stretch, source twice as wide, left half outside", {0, 0, 7, 5}, {-8, 0, 7, 5}, true,
+        {"stretch, source twice as wide, left half outside",
+         {0, 0, 7, 5},
+         {-8, 0, 7, 5},
+         true,
          [](int x, int y, int& px, int& py) {
              px = 2 * (x - 4), py = y;
              return x >= 4 && x <= 7 && y <= 5;
          }},
-        {"stretch, source wholly outside", {0, 0, 15, 11}, {-20, -20, -13, -15}, false,
+        {"stretch, source wholly outside",
+         {0, 0, 15, 11},
+         {-20, -20, -13, -15},
+         false,
          [](int, int, int&, int&) { return false; }},
-        {"reversed destination", {7, 5, 0, 0}, {0, 0, 7, 5}, false,
+        {"reversed destination",
+         {7, 5, 0, 0},
+         {0, 0, 7, 5},
+         false,
          [](int, int, int&, int&) { return false; }},
     };
     for (const ClipCase& c : cases) {
@@ -101,15 +128,16 @@ TEST(DibPaintTest, RectanglesReachingOutsideDrawOnlyWhatLiesInside) {
         int result = DibDraw(canvas.dc(), image.dib(), &c.dst, &c.src);
         EXPECT_EQ(result != 0, c.draws) << c.name;
         EXPECT_EQ(canvas.mismatches([&](int x, int y) {
-                      int px = 0, py = 0;
-                      if (!c.shows(x, y, px, py)) return Background;
-                      uint32_t got = canvas.at(x, y);
-                      // A halved column may show either source column it covers.
-                      if (c.src.right - c.src.left != c.dst.right - c.dst.left &&
-                          got == image.pixel(px + 1, py))
-                          return got;
-                      return image.pixel(px, py);
-                  }),
+            int px = 0, py = 0;
+            if (!c.shows(x, y, px, py))
+                return Background;
+            uint32_t got = canvas.at(x, y);
+            // A halved column may show either source column it covers.
+            if (c.src.right - c.src.left != c.dst.right - c.dst.left &&
+                got == image.pixel(px + 1, py))
+                return got;
+            return image.pixel(px, py);
+        }),
                   "")
             << c.name;
     }
@@ -126,21 +154,35 @@ TEST(DibPaintTest, ExtremeRectanglesMapWithoutOverflow) {
         RECT dst, src;
         std::function<uint32_t(int x, int y)> expected;  // null: only that it maps at all
     } cases[] = {
-        {"stretch far off the canvas, image at the source's end", {lo, 0, hi, 0}, {lo, 0, 0, 0},
+        {"stretch far off the canvas, image at the source's end",
+         {lo, 0, hi, 0},
+         {lo, 0, 0, 0},
          [](int, int) { return Background; }},
-        {"stretch from the whole range, image at its middle", {0, 0, 19, 19}, {lo, lo, hi, hi},
+        {"stretch from the whole range, image at its middle",
+         {0, 0, 19, 19},
+         {lo, lo, hi, hi},
          [](int, int) { return Background; }},
         // 2^32 pixels wide: no int width says that to the device context.
         {"one pixel stretched over the whole range", {lo, lo, hi, hi}, {0, 0, 0, 0}, nullptr},
-        {"one pixel stretched to the far corner", {0, 0, hi - 1, hi - 1}, {0, 0, 0, 0},
+        {"one pixel stretched to the far corner",
+         {0, 0, hi - 1, hi - 1},
+         {0, 0, 0, 0},
          [=](int, int) { return corner; }},
-        {"first pixel stretched to the far corner", {0, 0, hi - 1, hi - 1}, {0, 0, 7, 5},
+        {"first pixel stretched to the far corner",
+         {0, 0, hi - 1, hi - 1},
+         {0, 0, 7, 5},
          [=](int, int) { return corner; }},
-        {"whole range 1:1", {lo, lo, hi, hi}, {lo, lo, hi, hi},
+        {"whole range 1:1",
+         {lo, lo, hi, hi},
+         {lo, lo, hi, hi},
          [&](int x, int y) { return x < 8 && y < 6 ? image.pixel(x, y) : Background; }},
-        {"1:1 off the canvas", {hi - 7, hi - 5, hi, hi}, {0, 0, 7, 5},
+        {"1:1 off the canvas",
+         {hi - 7, hi - 5, hi, hi},
+         {0, 0, 7, 5},
          [](int, int) { return Background; }},
-        {"1:1 from the far end of the range", {0, 0, 7, 5}, {hi - 7, hi - 5, hi, hi},
+        {"1:1 from the far end of the range",
+         {0, 0, 7, 5},
+         {hi - 7, hi - 5, hi, hi},
          [](int, int) { return Background; }},
     };
     for (const Case& c : cases) {

@@ -55,16 +55,18 @@ TEST(DibCreate, SizeRuleAndStrideTable) {
         int bitCount;
         DWORD sizeImage;
         int stride;
-    } cases[] = {
-        {10, 2, 3, 4, 24, 64, 32},
-        {10, 2, 3, 0, 24, 60, 32},  // unpadded size stored, stride still padded
-        {5, 3, 0, 4, 8, 24, 8},
-        {5, 3, 1, 4, 8, 24, 8},
-        {5, 3, 2, 4, 16, 36, 12},
-        {5, 3, 4, 4, 32, 60, 20},
-        {3, 1, 7, 4, 56, 24, 24},
-        {47, 33, 3, 4, 24, 33 * 144, 144},
-    };
+    } cases
+        [] =
+            {
+                {10, 2, 3, 4, 24, 64, 32},
+                {10, 2, 3, 0, 24, 60, 32},  // unpadded size stored, stride still padded
+                {5, 3, 0, 4, 8, 24, 8},
+                {5, 3, 1, 4, 8, 24, 8},
+                {5, 3, 2, 4, 16, 36, 12},
+                {5, 3, 4, 4, 32, 60, 20},
+                {3, 1, 7, 4, 56, 24, 24},
+                {47, 33, 3, 4, 24, 33 * 144, 144},
+            };
     for (const Case& c : cases) {
         std::vector<BYTE> pixels(8192);
         HDIB dib = DibCreate(pixels.data(), c.width, c.height, c.type, c.align);
@@ -88,19 +90,19 @@ TEST(DibCreate, ExtremeSizesAreRefusedOrFitEveryAccessor) {
     } cases[] = {
         {INT_MAX, INT_MAX, 3, 4, -1, 0},
         {INT_MIN, 1, 0, 4, -1, 0},
-        {1 << 30, 1, 3, 4, -1, 0},                             // a 3 GB row
-        {715827882, 1, 3, 4, -1, 0},                           // 24 bits: stride 2^31
-        {715827881, 1, 3, 4, 2147483644, 2147483644},          // the widest 24-bit row
-        {INT_MAX, 1, 0, 4, -1, 0},                             // padding takes it to 2^31
+        {1 << 30, 1, 3, 4, -1, 0},                     // a 3 GB row
+        {715827882, 1, 3, 4, -1, 0},                   // 24 bits: stride 2^31
+        {715827881, 1, 3, 4, 2147483644, 2147483644},  // the widest 24-bit row
+        {INT_MAX, 1, 0, 4, -1, 0},                     // padding takes it to 2^31
         {-(INT_MAX - 3), -1, 0, 4, INT_MAX - 3, INT_MAX - 3},
         {INT_MAX - 3, 1, 0, 0, INT_MAX - 3, INT_MAX - 3},
-        {143165576, 1, 15, 4, 2147483640, 2147483640},         // 120 bits a pixel
+        {143165576, 1, 15, 4, 2147483640, 2147483640},  // 120 bits a pixel
         {143165577, 1, 15, 4, -1, 0},
-        {1, 1073741554, 0, 4, 4 * 1073741554LL, 4},            // padded rows: the most bytes
+        {1, 1073741554, 0, 4, 4 * 1073741554LL, 4},  // padded rows: the most bytes
         {1, 1073741555, 0, 4, -1, 0},
-        {1, 1073741555, 0, 0, -1, 0},                          // unpadded size fits, stride x rows not
+        {1, 1073741555, 0, 0, -1, 0},  // unpadded size fits, stride x rows not
         {1, 1, 0, INT_MAX, INT_MAX, 4},
-        {1, 2, 0, INT_MAX, -1, 0},                             // 2 rows of 2^31 - 1
+        {1, 2, 0, INT_MAX, -1, 0},  // 2 rows of 2^31 - 1
         {2, 1, 0, INT_MAX, INT_MAX, 4},
         {INT_MAX, INT_MAX, 15, INT_MAX, -1, 0},
     };
@@ -142,7 +144,8 @@ TEST(DibCreate, LocksStandWhileTheImageLivesAndPixelsSurviveDestroy) {
     std::vector<BYTE> pixels(32, 0xAB);
     HDIB dib = DibCreate(pixels.data(), 2, 2, 3, 4);
     EXPECT_EQ(GlobalFlags(dib) & GMEM_LOCKCOUNT, 2u);
-    for (int i = 0; i < 10; ++i) DibGetWidth(dib);
+    for (int i = 0; i < 10; ++i)
+        DibGetWidth(dib);
     EXPECT_EQ(GlobalFlags(dib) & GMEM_LOCKCOUNT, 2u) << "accessors lock and unlock in pairs";
     DibDestroy(dib);
     EXPECT_EQ(GlobalFlags(dib), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "block freed";
@@ -191,7 +194,8 @@ TEST(DibPacked, CoreAndInfoHeaders) {
         DWORD clrUsed;
         WORD colors;
         WORD paletteSize;
-    } cases[] = {{24, 0, 0, 0}, {4, 0, 16, 64}, {1, 0, 2, 8}, {8, 100, 100, 400}, {8, 0, 256, 1024}};
+    } cases[] = {
+        {24, 0, 0, 0}, {4, 0, 16, 64}, {1, 0, 2, 8}, {8, 100, 100, 400}, {8, 0, 256, 1024}};
     for (const Case& c : cases) {
         info.biBitCount = c.bitCount;
         info.biClrUsed = c.clrUsed;

@@ -68,7 +68,8 @@ TEST_F(DrawTest, RectKindsColourExactlyTheirPixels) {
 TEST_F(DrawTest, XorFrameDrawnTwiceRestoresThePicture) {
     TestCanvas canvas(40, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) canvas.set(x, y, (uint32_t)(x * 6151 + y * 97) & 0xFFFFFF);
+        for (int x = 0; x < 40; ++x)
+            canvas.set(x, y, (uint32_t)(x * 6151 + y * 97) & 0xFFFFFF);
     const std::vector<uint32_t> before = canvas.pixels();
     for (int pass = 0; pass < 2; ++pass) {
         RovUtilDrawRect(canvas.dc(), ROV_DRAW_XOR, 10, 20, 19, 29, RGB(0x12, 0x34, 0x56));
@@ -83,14 +84,13 @@ TEST_F(DrawTest, ScaledCornersAreRoundedHalfUp) {
     // (10, 20) and (19, 29) become (5, 10) and (10, 15): 9.5 and 14.5 round up.
     RovUtilDrawRect(frame.dc(), ROV_DRAW_FRAME, 10, 20, 19, 29, Red);
     EXPECT_EQ(frame.mismatches([](int x, int y) {
-                  return onBorder(x, y, 5, 10, 10, 15) ? RedPixel : Background;
-              }),
+        return onBorder(x, y, 5, 10, 10, 15) ? RedPixel : Background;
+    }),
               "");
     TestCanvas fill(30, 30, Background);
     RovUtilDrawRect(fill.dc(), ROV_DRAW_FILL, 10, 20, 19, 29, Red);
-    EXPECT_EQ(fill.mismatches([](int x, int y) {
-                  return inBlock(x, y, 5, 10, 9, 14) ? RedPixel : Background;
-              }),
+    EXPECT_EQ(fill.mismatches(
+                  [](int x, int y) { return inBlock(x, y, 5, 10, 9, 14) ? RedPixel : Background; }),
               "");
 }
 
@@ -107,8 +107,8 @@ TEST_F(DrawTest, CrossStrokesLeaveOutTheirEnds) {
     TestCanvas xored(200, 100, Background);
     RovUtilDrawCross(xored.dc(), ROV_DRAW_XOR, 100, 50, 11, Red);
     EXPECT_EQ(xored.mismatches([&](int x, int y) {
-                  return onCross(x, y) && !(x == 100 && y == 50) ? RedXor : Background;
-              }),
+        return onCross(x, y) && !(x == 100 && y == 50) ? RedXor : Background;
+    }),
               "");
     EXPECT_EQ(GetROP2(xored.dc()), R2_COPYPEN);
 }
@@ -119,10 +119,10 @@ TEST_F(DrawTest, CrossEndPointsAreScaledNotItsLength) {
     // x 15..25 at 0.5: 7.5 -> 8 and 12.5 -> 13; y 30 -> 15; y 25..35 -> 13..18.
     RovUtilDrawCross(canvas.dc(), ROV_DRAW_FRAME, 20, 30, 5, Red);
     EXPECT_EQ(canvas.mismatches([](int x, int y) {
-                  bool h = y == 15 && x >= 8 && x <= 12;
-                  bool v = x == 10 && y >= 13 && y <= 17;
-                  return h || v ? RedPixel : Background;
-              }),
+        bool h = y == 15 && x >= 8 && x <= 12;
+        bool v = x == 10 && y >= 13 && y <= 17;
+        return h || v ? RedPixel : Background;
+    }),
               "");
 }
 
@@ -147,9 +147,8 @@ TEST_F(DrawTest, LinesRunFromStartTowardsEnd) {
     for (const LineCase& c : cases) {
         TestCanvas canvas(12, 12, Background);
         c.draw(canvas.dc());
-        EXPECT_EQ(canvas.mismatches([&](int x, int y) {
-                      return c.coloured(x, y) ? RedPixel : Background;
-                  }),
+        EXPECT_EQ(canvas.mismatches(
+                      [&](int x, int y) { return c.coloured(x, y) ? RedPixel : Background; }),
                   "")
             << c.name;
     }
@@ -163,10 +162,10 @@ TEST_F(DrawTest, LoneLineEndIsScaledOnItsOwnAxis) {
     // Column 30 * 0.5 = 15 from 40 * 0.25 = 10 to 18 * 0.25 = 4.5 -> 5, end left out.
     RovUtilDrawVLine(canvas.dc(), 0, 30, 40, 18, Red);
     EXPECT_EQ(canvas.mismatches([](int x, int y) {
-                  bool h = y == 2 && x >= 5 && x <= 10;
-                  bool v = x == 15 && y >= 6 && y <= 10;
-                  return h || v ? RedPixel : Background;
-              }),
+        bool h = y == 2 && x >= 5 && x <= 10;
+        bool v = x == 15 && y >= 6 && y <= 10;
+        return h || v ? RedPixel : Background;
+    }),
               "");
 }
 

@@ -13,7 +13,8 @@ DecodedImage readPng(const std::string& path) {
     DecodedImage out;
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return out;
     image.format = PNG_FORMAT_BGRA;  // little-endian words of 0xAARRGGBB
     std::vector<uint32_t> pixels((size_t)image.width * image.height);
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -31,7 +32,8 @@ DecodedImage readTiff(const std::string& path) {
     DecodedImage out;
     TIFFSetWarningHandler(nullptr);
     std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
-    if (!tif) return out;
+    if (!tif)
+        return out;
     uint32_t w = 0, h = 0;
     uint16_t samples = 0, bits = 0, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
@@ -39,11 +41,13 @@ DecodedImage readTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (bits != 8 || (samples != 3 && samples != 4) || planar != PLANARCONFIG_CONTIG) return out;
+    if (bits != 8 || (samples != 3 && samples != 4) || planar != PLANARCONFIG_CONTIG)
+        return out;
     std::vector<uint8_t> line(TIFFScanlineSize(tif.get()));
     std::vector<uint32_t> pixels;
     for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0) return out;
+        if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0)
+            return out;
         for (uint32_t x = 0; x < w; ++x) {
             const uint8_t* p = &line[(size_t)x * samples];
             uint32_t alpha = samples == 4 ? p[3] : 0xFF;
@@ -61,13 +65,16 @@ struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
 };
-void jpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegFail(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 }  // namespace
 
 DecodedImage readJpeg(const std::string& path) {
     DecodedImage out;
     FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return out;
+    if (!file)
+        return out;
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.mgr);
@@ -105,11 +112,12 @@ DecodedImage readGif(const std::string& path) {
     DecodedImage out;
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) return out;
+    if (!gif)
+        return out;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
         const SavedImage& frame = gif->SavedImages[0];
-        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap
-                                                             : gif->SColorMap;
+        const ColorMapObject* map =
+            frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
         int w = frame.ImageDesc.Width, h = frame.ImageDesc.Height;
         if (map && w == gif->SWidth && h == gif->SHeight) {
             out.argb.reserve((size_t)w * h);

@@ -20,7 +20,8 @@ public:
         m_stride = (width * m_bytesPerPixel + 3) / 4 * 4;
         m_bits.assign((size_t)m_stride * height, 0xEE);  // pad bytes keep a visible value
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) setPixel(x, y, patternPixel(x, y));
+            for (int x = 0; x < width; ++x)
+                setPixel(x, y, patternPixel(x, y));
         m_dib = DibCreate(m_bits.data(), width, height, type, 4);
     }
     ~TestImage() { DibDestroy(m_dib); }
@@ -41,11 +42,13 @@ public:
         p[0] = rgb & 0xFF;
         p[1] = (rgb >> 8) & 0xFF;
         p[2] = (rgb >> 16) & 0xFF;
-        if (m_bytesPerPixel == 4) p[3] = alpha;
+        if (m_bytesPerPixel == 4)
+            p[3] = alpha;
     }
     uint32_t pixel(int x, int y) const {
         const uint8_t* p = &m_bits[(size_t)y * m_stride + (size_t)x * m_bytesPerPixel];
-        if (m_bytesPerPixel == 1) return p[0];
+        if (m_bytesPerPixel == 1)
+            return p[0];
         return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
     }
 

@@ -29,9 +29,17 @@ TEST_F(IniFileTest, IntegerParseRules) {
         int value;
     } cases[] = {
         {"000", 0, -99},  // the default marker counts as missing
-        {"0", 1, 0},       {"00", 1, 0},      {"0000", 1, 0},     {"12abc", 1, 12},
-        {"abc", 0, -99},   {" -7", 1, -7},    {"+5", 1, 5},       {"0x1F", 1, 0},
-        {"", 0, -99},      {"-", 0, -99},     {"99999999999", 1, 2147483647},
+        {"0", 1, 0},
+        {"00", 1, 0},
+        {"0000", 1, 0},
+        {"12abc", 1, 12},
+        {"abc", 0, -99},
+        {" -7", 1, -7},
+        {"+5", 1, 5},
+        {"0x1F", 1, 0},
+        {"", 0, -99},
+        {"-", 0, -99},
+        {"99999999999", 1, 2147483647},
         {"-99999999999", 1, -2147483647 - 1},
     };
     for (const Case& c : cases) {
@@ -52,10 +60,14 @@ TEST_F(IniFileTest, RecordParseRules) {
         int result;
         RECT value;
     } cases[] = {
-        {"1 2 3 4", 1, {1, 2, 3, 4}},      {"1 2 3 4 5", 1, {1, 2, 3, 4}},
-        {"1 2 3", 0, def},                 {"1,2,3,4", 0, def},
-        {"1-2-3-4", 1, {1, -2, -3, -4}},   {"000", 0, def},
-        {"0 0 0 0", 1, {0, 0, 0, 0}},      {"", 0, def},
+        {"1 2 3 4", 1, {1, 2, 3, 4}},
+        {"1 2 3 4 5", 1, {1, 2, 3, 4}},
+        {"1 2 3", 0, def},
+        {"1,2,3,4", 0, def},
+        {"1-2-3-4", 1, {1, -2, -3, -4}},
+        {"000", 0, def},
+        {"0 0 0 0", 1, {0, 0, 0, 0}},
+        {"", 0, def},
     };
     for (const Case& c : cases) {
         store(c.stored);
@@ -63,8 +75,8 @@ TEST_F(IniFileTest, RecordParseRules) {
         EXPECT_EQ(ini.GetRect("Key", &out, &def), c.result) << "'" << c.stored << "'";
         EXPECT_TRUE(out.left == c.value.left && out.top == c.value.top &&
                     out.right == c.value.right && out.bottom == c.value.bottom)
-            << "'" << c.stored << "' gave " << out.left << " " << out.top << " " << out.right
-            << " " << out.bottom;
+            << "'" << c.stored << "' gave " << out.left << " " << out.top << " " << out.right << " "
+            << out.bottom;
         RECT untouched{7, 7, 7, 7};
         if (!c.result) {
             EXPECT_EQ(ini.TryGetRect("Key", &untouched), 0);

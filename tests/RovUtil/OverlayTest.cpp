@@ -50,9 +50,9 @@ TEST_F(OverlayTest, CrossStrokesReachHalfItsSizeLeavingOutTheEnds) {
     TestCanvas one(40, 40, Background);
     m_overlay.Draw(one.dc());
     EXPECT_EQ(one.mismatches([](int x, int y) {
-                  bool h = y == 20 && x >= 17 && x <= 22, v = x == 20 && y >= 17 && y <= 22;
-                  return h || v ? RedPixel : Background;
-              }),
+        bool h = y == 20 && x >= 17 && x <= 22, v = x == 20 && y >= 17 && y <= 22;
+        return h || v ? RedPixel : Background;
+    }),
               "");
 
     // At half scale the half length is scaled on its own: 3 * 0.5 rounds to 2.
@@ -60,9 +60,9 @@ TEST_F(OverlayTest, CrossStrokesReachHalfItsSizeLeavingOutTheEnds) {
     TestCanvas half(40, 40, Background);
     m_overlay.Draw(half.dc());
     EXPECT_EQ(half.mismatches([](int x, int y) {
-                  bool h = y == 10 && x >= 8 && x <= 11, v = x == 10 && y >= 8 && y <= 11;
-                  return h || v ? RedPixel : Background;
-              }),
+        bool h = y == 10 && x >= 8 && x <= 11, v = x == 10 && y >= 8 && y <= 11;
+        return h || v ? RedPixel : Background;
+    }),
               "");
 }
 
@@ -74,16 +74,24 @@ TEST_F(OverlayTest, ShapesLandWhereTheirRecordsSay) {
     };
     const ShapeCase cases[] = {
         {"ellipse spans its inclusive box",
-         [](COverlay& o) { o.ellipses.records[0] = {0, 0, 9, 9, PS_SOLID, 1, Red}, o.ellipses.count = 1; },
+         [](COverlay& o) {
+             o.ellipses.records[0] = {0, 0, 9, 9, PS_SOLID, 1, Red}, o.ellipses.count = 1;
+         },
          {0, 0, 9, 9}},
         {"line leaves out its end",
-         [](COverlay& o) { o.lines.records[0] = {30, 5, 40, 5, PS_SOLID, 1, Red}, o.lines.count = 1; },
+         [](COverlay& o) {
+             o.lines.records[0] = {30, 5, 40, 5, PS_SOLID, 1, Red}, o.lines.count = 1;
+         },
          {30, 5, 39, 5}},
         {"rectangle outline through both corners",
-         [](COverlay& o) { o.rects.records[0] = {50, 10, 55, 15, PS_SOLID, 1, Red}, o.rects.count = 1; },
+         [](COverlay& o) {
+             o.rects.records[0] = {50, 10, 55, 15, PS_SOLID, 1, Red}, o.rects.count = 1;
+         },
          {50, 10, 55, 15}},
         {"pixel",
-         [](COverlay& o) { o.pixels.records[0] = {7, 33, Red}, o.pixels.count = 1; },
+         [](COverlay& o) {
+             o.pixels.records[0] = {7, 33, Red}, o.pixels.count = 1;
+         },
          {7, 33, 7, 33}},
     };
     for (const ShapeCase& c : cases) {
@@ -94,9 +102,8 @@ TEST_F(OverlayTest, ShapesLandWhereTheirRecordsSay) {
         overlay.Draw(canvas.dc());
         RECT box;
         ASSERT_TRUE(changedBounds(canvas, box)) << c.name;
-        EXPECT_TRUE(EqualRect(&box, &c.bounds))
-            << c.name << ": " << box.left << ", " << box.top << ", " << box.right << ", "
-            << box.bottom;
+        EXPECT_TRUE(EqualRect(&box, &c.bounds)) << c.name << ": " << box.left << ", " << box.top
+                                                << ", " << box.right << ", " << box.bottom;
     }
 }
 

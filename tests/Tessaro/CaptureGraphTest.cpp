@@ -11,8 +11,7 @@ using fake::World;
 
 class CaptureGraphTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AdjustSettings.Set(DefaultAdjustValues());
         ctrl.m_nDeviceNo = 1;
         ctrl.m_nXsize = 640;
@@ -20,8 +19,7 @@ protected:
     }
     // Whatever the build did, teardown leaves nothing behind: every fake freed (each
     // reference released exactly once), COM as found, the callback held only by the controller.
-    void TearDown() override
-    {
+    void TearDown() override {
         ctrl.Teardown();
         EXPECT_EQ(world.live, 0) << "objects still referenced after teardown";
         EXPECT_EQ(ctrl.m_FrameRing.images[0], nullptr);
@@ -42,25 +40,33 @@ struct StepCase {
     std::function<void(World&, fake::Classes&)> arrange;
 };
 
-TEST_F(CaptureGraphTest, EachFailingStepReturnsItsCode)
-{
+TEST_F(CaptureGraphTest, EachFailingStepReturnsItsCode) {
     const StepCase cases[] = {
         {"device enumerator not created", -2, [](World&, fake::Classes& c) { c.failDevEnum = 1; }},
         {"empty category", -3, [](World& w, fake::Classes&) { w.devices.clear(); }},
-        {"class enumerator refused", -3, [](World& w, fake::Classes&) { w.classEnumResult = E_FAIL; }},
-        {"device not bound", -5, [](World& w, fake::Classes&) { w.devices[0].bindResult = E_FAIL; }},
+        {"class enumerator refused", -3,
+         [](World& w, fake::Classes&) { w.classEnumResult = E_FAIL; }},
+        {"device not bound", -5,
+         [](World& w, fake::Classes&) { w.devices[0].bindResult = E_FAIL; }},
         {"graph not created", -6, [](World&, fake::Classes& c) { c.failGraph = 1; }},
-        {"graph without media control", -7, [](World& w, fake::Classes&) { w.graphHasMediaControl = false; }},
+        {"graph without media control", -7,
+         [](World& w, fake::Classes&) { w.graphHasMediaControl = false; }},
         {"capture filter not added", -8, [](World& w, fake::Classes&) { w.failAddFilterCall = 1; }},
         {"grabber not created", -9, [](World&, fake::Classes& c) { c.failGrabber = 1; }},
-        {"grabber without its interface", -10, [](World& w, fake::Classes&) { w.grabberHasInterface = false; }},
-        {"media type refused", -11, [](World& w, fake::Classes&) { w.setMediaTypeResult = E_FAIL; }},
+        {"grabber without its interface", -10,
+         [](World& w, fake::Classes&) { w.grabberHasInterface = false; }},
+        {"media type refused", -11,
+         [](World& w, fake::Classes&) { w.setMediaTypeResult = E_FAIL; }},
         {"grabber not added", -12, [](World& w, fake::Classes&) { w.failAddFilterCall = 2; }},
         {"capture builder not created", -13, [](World&, fake::Classes& c) { c.failBuilder = 1; }},
-        {"graph not attached", -14, [](World& w, fake::Classes&) { w.setFiltergraphResult = E_FAIL; }},
-        {"format-page builder not created", -15, [](World&, fake::Classes& c) { c.failBuilder = 2; }},
-        {"no stream configuration", -16, [](World& w, fake::Classes&) { w.findVideoResult = E_NOINTERFACE; }},
-        {"no capability count", -17, [](World& w, fake::Classes&) { w.numberOfCapsResult = E_FAIL; }},
+        {"graph not attached", -14,
+         [](World& w, fake::Classes&) { w.setFiltergraphResult = E_FAIL; }},
+        {"format-page builder not created", -15,
+         [](World&, fake::Classes& c) { c.failBuilder = 2; }},
+        {"no stream configuration", -16,
+         [](World& w, fake::Classes&) { w.findVideoResult = E_NOINTERFACE; }},
+        {"no capability count", -17,
+         [](World& w, fake::Classes&) { w.numberOfCapsResult = E_FAIL; }},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,8 +87,7 @@ TEST_F(CaptureGraphTest, EachFailingStepReturnsItsCode)
     }
 }
 
-TEST_F(CaptureGraphTest, ComAlreadyInitialisedFailsWithoutUninitialisingIt)
-{
+TEST_F(CaptureGraphTest, ComAlreadyInitialisedFailsWithoutUninitialisingIt) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(ctrl.BuildGraph(), -1);
     ctrl.Teardown();
@@ -91,15 +96,15 @@ TEST_F(CaptureGraphTest, ComAlreadyInitialisedFailsWithoutUninitialisingIt)
     CoUninitialize();
 }
 
-TEST_F(CaptureGraphTest, SuccessfulBuildConnectsTheGrabberAndSetsUpTheRing)
-{
+TEST_F(CaptureGraphTest, SuccessfulBuildConnectsTheGrabberAndSetsUpTheRing) {
     ASSERT_EQ(ctrl.BuildGraph(), 0);
     ASSERT_NE(world.graph, nullptr);
     EXPECT_EQ(world.graph->names, (std::vector<std::u16string>{u"Video Capture", u"SamGra"}));
     EXPECT_EQ(world.callback, static_cast<ISampleGrabberCB*>(ctrl.m_pCallback));
     EXPECT_EQ(world.callbackWhich, 1) << "BufferCB, not SampleCB";
     EXPECT_EQ(world.bufferSamples, TRUE);
-    EXPECT_TRUE(ctrl.m_pMediaControl && ctrl.m_pGrabber && ctrl.m_pStreamConfig && ctrl.m_pFormatBuilder);
+    EXPECT_TRUE(ctrl.m_pMediaControl && ctrl.m_pGrabber && ctrl.m_pStreamConfig &&
+                ctrl.m_pFormatBuilder);
     ASSERT_NE(world.capture->output()->peer(), nullptr) << "RenderStream ran";
     for (HDIB img : ctrl.m_FrameRing.images) {
         ASSERT_NE(img, nullptr);
@@ -115,9 +120,9 @@ TEST_F(CaptureGraphTest, SuccessfulBuildConnectsTheGrabberAndSetsUpTheRing)
     EXPECT_FALSE(ctrl.m_pFormatBuilder);
 }
 
-TEST_F(CaptureGraphTest, DeviceWalkTakesMonikersUpToTheChosenOne)
-{
-    world.devices = {fake::Device{false, u""}, fake::Device{}, fake::Device{}};  // the first has no name
+TEST_F(CaptureGraphTest, DeviceWalkTakesMonikersUpToTheChosenOne) {
+    world.devices = {fake::Device{false, u""}, fake::Device{},
+                     fake::Device{}};  // the first has no name
     ctrl.m_nDeviceNo = 2;
     ASSERT_EQ(ctrl.BuildGraph(), 0);
     EXPECT_EQ(world.log[0], "take 0");
@@ -129,8 +134,7 @@ TEST_F(CaptureGraphTest, DeviceWalkTakesMonikersUpToTheChosenOne)
         EXPECT_NE(line, "take 2") << "the walk stops at the chosen device";
 }
 
-TEST_F(CaptureGraphTest, DeviceNumberOutsideTheEnumerationFailsWithMinus4)
-{
+TEST_F(CaptureGraphTest, DeviceNumberOutsideTheEnumerationFailsWithMinus4) {
     world.devices = {fake::Device{}, fake::Device{}, fake::Device{}};
     for (int deviceNo : {0, -1, 4, 100}) {
         SCOPED_TRACE(deviceNo);
@@ -150,8 +154,7 @@ TEST_F(CaptureGraphTest, DeviceNumberOutsideTheEnumerationFailsWithMinus4)
     }
 }
 
-TEST_F(CaptureGraphTest, StreamConfigurationFoundThroughVideoWhenNotInterleaved)
-{
+TEST_F(CaptureGraphTest, StreamConfigurationFoundThroughVideoWhenNotInterleaved) {
     world.findInterleavedResult = E_NOINTERFACE;
     world.findVideoResult = S_OK;
     EXPECT_EQ(ctrl.BuildGraph(), 0);
@@ -161,15 +164,15 @@ TEST_F(CaptureGraphTest, StreamConfigurationFoundThroughVideoWhenNotInterleaved)
     EXPECT_EQ(ctrl.BuildGraph(), 0);
 }
 
-TEST_F(CaptureGraphTest, AcceptedSizeKeepsTheSettings)
-{
+TEST_F(CaptureGraphTest, AcceptedSizeKeepsTheSettings) {
     world.accepted = {{640, 480}, {800, 600}};
     world.caps = {fake::Caps{}, fake::Caps{}};
     ctrl.m_nXsize = 800;
     ctrl.m_nYsize = 600;
     const ADJUST_VALUES before = AdjustSettings.Get();
     ASSERT_EQ(ctrl.BuildGraph(), 0);
-    EXPECT_EQ(world.requests, (std::vector<fake::Size>{{800, 600}, {800, 600}})) << "asked through every capability";
+    EXPECT_EQ(world.requests, (std::vector<fake::Size>{{800, 600}, {800, 600}}))
+        << "asked through every capability";
     EXPECT_EQ(ctrl.m_nXsize, 800);
     EXPECT_EQ(ctrl.m_nYsize, 600);
     EXPECT_EQ(DibGetWidth(ctrl.m_FrameRing.images[2]), 800);
@@ -177,8 +180,7 @@ TEST_F(CaptureGraphTest, AcceptedSizeKeepsTheSettings)
     EXPECT_EQ(after.Area.x, before.Area.x) << "the areas stay as loaded";
 }
 
-TEST_F(CaptureGraphTest, RefusedSizeTakesTheDriversAndLaysTheAreasOut)
-{
+TEST_F(CaptureGraphTest, RefusedSizeTakesTheDriversAndLaysTheAreasOut) {
     world.caps = {fake::Caps{}, fake::Caps{}};
     world.current = {1280, 720};
     world.currentTopDown = true;  // biHeight -720 counts as 720
@@ -199,8 +201,7 @@ TEST_F(CaptureGraphTest, RefusedSizeTakesTheDriversAndLaysTheAreasOut)
     EXPECT_EQ(ctrl.m_DisplayScale.height, 360);
 }
 
-TEST_F(CaptureGraphTest, CapabilitiesThatCannotCarryTheRequestAreSkipped)
-{
+TEST_F(CaptureGraphTest, CapabilitiesThatCannotCarryTheRequestAreSkipped) {
     const struct {
         const char* what;
         std::function<void(World&)> arrange;
@@ -229,8 +230,7 @@ TEST_F(CaptureGraphTest, CapabilitiesThatCannotCarryTheRequestAreSkipped)
     }
 }
 
-TEST_F(CaptureGraphTest, DownstreamWalksRemoveOrDisconnectWhatFollowsTheFilter)
-{
+TEST_F(CaptureGraphTest, DownstreamWalksRemoveOrDisconnectWhatFollowsTheFilter) {
     world.insertFilterOnRender = true;
     ASSERT_EQ(ctrl.BuildGraph(), 0);
     fake::Filter* grabber = world.grabber;
@@ -251,14 +251,13 @@ TEST_F(CaptureGraphTest, DownstreamWalksRemoveOrDisconnectWhatFollowsTheFilter)
     ctrl.SetupBuffers(640, 480);
     world.log.clear();
     ctrl.RemoveDownstream(ctrl.m_pGraph, ctrl.m_pCapture);
-    EXPECT_EQ(world.log, (std::vector<std::string>{"disconnect", "disconnect", "remove grabber", "disconnect",
-                                                    "disconnect", "remove filter"}));
+    EXPECT_EQ(world.log, (std::vector<std::string>{"disconnect", "disconnect", "remove grabber",
+                                                   "disconnect", "disconnect", "remove filter"}));
     EXPECT_FALSE(world.graph->Holds(grabber));
     EXPECT_TRUE(world.graph->Holds(world.capture));
 }
 
-TEST_F(CaptureGraphTest, WalkEndsAtAPinWithoutInformation)
-{
+TEST_F(CaptureGraphTest, WalkEndsAtAPinWithoutInformation) {
     ASSERT_EQ(ctrl.BuildGraph(), 0);
     world.grabber->input()->failPinInfo = true;
     ctrl.RemoveDownstream(ctrl.m_pGraph, ctrl.m_pCapture);
@@ -266,8 +265,7 @@ TEST_F(CaptureGraphTest, WalkEndsAtAPinWithoutInformation)
     world.grabber->input()->failPinInfo = false;
 }
 
-TEST(DeleteMediaTypeTest, FreesFormatBlockReferenceAndType)
-{
+TEST(DeleteMediaTypeTest, FreesFormatBlockReferenceAndType) {
     DeleteMediaType(nullptr);
     World w;
     // AddressSanitizer reports any block left over or freed twice.

@@ -19,8 +19,7 @@ struct NameCase {
     std::string expected;
 };
 
-TEST(DeviceEntryName, IsCutAtACharacterBoundary)
-{
+TEST(DeviceEntryName, IsCutAtACharacterBoundary) {
     const std::u16string kana(40, u'カ');  // three bytes each in UTF-8
     std::string kana33;
     for (int i = 0; i < 33; ++i)
@@ -30,8 +29,10 @@ TEST(DeviceEntryName, IsCutAtACharacterBoundary)
         {"exactly 99 bytes", std::u16string(99, u'a'), true, std::string(99, 'a')},
         {"100 bytes", std::u16string(100, u'a'), true, std::string(99, 'a')},
         {"japanese, cut after 33 characters", kana, true, kana33},
-        {"two-byte character across the limit", std::u16string(98, u'a') + u"é", true, std::string(98, 'a')},
-        {"surrogate pair across the limit", std::u16string(97, u'a') + u"\U0001F600", true, std::string(97, 'a')},
+        {"two-byte character across the limit", std::u16string(98, u'a') + u"é", true,
+         std::string(98, 'a')},
+        {"surrogate pair across the limit", std::u16string(97, u'a') + u"\U0001F600", true,
+         std::string(97, 'a')},
         {"lone surrogate", u"Cam\xD800", false, ""},
         {"empty", u"", true, ""},
     };
@@ -49,8 +50,7 @@ TEST(DeviceEntryName, IsCutAtACharacterBoundary)
 
 class EnumDevicesTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_EQ(world.live, 0);
         EXPECT_EQ(CoInitialize(nullptr), S_OK) << "COM uninitialised on every path";
         CoUninitialize();
@@ -61,8 +61,7 @@ protected:
     CImgAcqCtrl ctrl;
 };
 
-TEST_F(EnumDevicesTest, ListsNamedDevicesInOrderAndCountsEveryDevice)
-{
+TEST_F(EnumDevicesTest, ListsNamedDevicesInOrderAndCountsEveryDevice) {
     world.devices = {Device{true, u"First"}, Device{true, u"Second"}, Device{true, u"Third"}};
     EXPECT_EQ(ctrl.EnumDevices(), 3);
     ASSERT_EQ(DeviceList.size(), 3u);
@@ -74,8 +73,7 @@ TEST_F(EnumDevicesTest, ListsNamedDevicesInOrderAndCountsEveryDevice)
     EXPECT_EQ(DeviceList.size(), 3u);
 }
 
-TEST_F(EnumDevicesTest, UnreadableNamesAreCountedButNotListed)
-{
+TEST_F(EnumDevicesTest, UnreadableNamesAreCountedButNotListed) {
     world.devices = {Device{false, u""}, Device{true, u"Named"}, Device{true, u"Bad\xDC00"},
                      Device{true, u"NoStorage", true}, Device{true, u"Last"}};
     EXPECT_EQ(ctrl.EnumDevices(), 5);
@@ -85,8 +83,7 @@ TEST_F(EnumDevicesTest, UnreadableNamesAreCountedButNotListed)
     EXPECT_EQ(DeviceList[1].index, 4);
 }
 
-TEST_F(EnumDevicesTest, NothingListedWhenTheEnumerationCannotStart)
-{
+TEST_F(EnumDevicesTest, NothingListedWhenTheEnumerationCannotStart) {
     const struct {
         const char* what;
         std::function<void()> arrange;
@@ -104,8 +101,7 @@ TEST_F(EnumDevicesTest, NothingListedWhenTheEnumerationCannotStart)
     }
 }
 
-TEST_F(EnumDevicesTest, ComAlreadyInitialisedListsNothing)
-{
+TEST_F(EnumDevicesTest, ComAlreadyInitialisedListsNothing) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     DeviceList.push_back(DeviceEntry{7, "stale"});
     EXPECT_EQ(ctrl.EnumDevices(), 0);

@@ -10,8 +10,7 @@ namespace {
 World* g_world = nullptr;
 
 template <typename T>
-void ReleaseAndClear(T*& p)
-{
+void ReleaseAndClear(T*& p) {
     if (p) {
         p->Release();
         p = nullptr;
@@ -27,15 +26,13 @@ struct Tracked {
 class PropertyBag : public com::ComObject<IPropertyBag>, Tracked {
 public:
     explicit PropertyBag(const Device& d) : m_device(d) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_IPropertyBag)
             return handOut<IPropertyBag>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT Read(LPCOLESTR name, VARIANT* var, IErrorLog*) override
-    {
+    HRESULT Read(LPCOLESTR name, VARIANT* var, IErrorLog*) override {
         if (std::u16string(name) != u"FriendlyName" || !m_device.hasName)
             return E_INVALIDARG;
         var->vt = VT_BSTR;
@@ -52,15 +49,13 @@ class Moniker : public com::ComObject<IMoniker>, Tracked {
 public:
     Moniker(const Device& d, int index) : m_device(d), m_index(index) {}
     ~Moniker() override { World::Current().log.push_back("release " + std::to_string(m_index)); }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_IMoniker)
             return handOut<IMoniker>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override
-    {
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
         World::Current().log.push_back("bind " + std::to_string(m_index));
         *ppv = nullptr;
         if (m_device.bindResult != S_OK)
@@ -70,8 +65,7 @@ public:
         f->Release();
         return hr;
     }
-    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override
-    {
+    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (m_device.storageFails)
             return E_FAIL;
@@ -91,18 +85,14 @@ template <class IEnum, class IItem>
 class Enumerator : public com::ComObject<IEnum>, Tracked {
 public:
     Enumerator(const IID& iid, size_t count, std::function<IItem*(size_t)> make)
-        : m_iid(iid), m_count(count), m_make(std::move(make))
-    {
-    }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+        : m_iid(iid), m_count(count), m_make(std::move(make)) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == m_iid)
             return this->template handOut<IEnum>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT Next(ULONG count, IItem** out, ULONG* fetched) override
-    {
+    HRESULT Next(ULONG count, IItem** out, ULONG* fetched) override {
         if (fetched)
             *fetched = 0;
         *out = nullptr;
@@ -114,8 +104,7 @@ public:
         return S_OK;
     }
     HRESULT Skip(ULONG) override { return E_NOTIMPL; }
-    HRESULT Reset() override
-    {
+    HRESULT Reset() override {
         m_next = 0;
         return S_OK;
     }
@@ -130,15 +119,13 @@ private:
 
 class DevEnum : public com::ComObject<ICreateDevEnum>, Tracked {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_ICreateDevEnum)
             return handOut<ICreateDevEnum>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD) override
-    {
+    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD) override {
         *out = nullptr;
         World& w = World::Current();
         if (category != CLSID_VideoInputDeviceCategory)
@@ -147,11 +134,12 @@ public:
             return w.classEnumResult;
         if (w.devices.empty())
             return S_FALSE;
-        *out = new Enumerator<IEnumMoniker, IMoniker>(IID_IEnumMoniker, w.devices.size(), [](size_t i) {
-            World& w = World::Current();
-            w.log.push_back("take " + std::to_string(i));
-            return new Moniker(w.devices[i], static_cast<int>(i));
-        });
+        *out = new Enumerator<IEnumMoniker, IMoniker>(
+            IID_IEnumMoniker, w.devices.size(), [](size_t i) {
+                World& w = World::Current();
+                w.log.push_back("take " + std::to_string(i));
+                return new Moniker(w.devices[i], static_cast<int>(i));
+            });
         return S_OK;
     }
 };
@@ -159,15 +147,13 @@ public:
 class Builder : public com::ComObject<ICaptureGraphBuilder2>, Tracked {
 public:
     ~Builder() override { ReleaseAndClear(m_graph); }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (riid == IID_IUnknown || riid == IID_ICaptureGraphBuilder2)
             return handOut<ICaptureGraphBuilder2>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT SetFiltergraph(IGraphBuilder* graph) override
-    {
+    HRESULT SetFiltergraph(IGraphBuilder* graph) override {
         if (World::Current().setFiltergraphResult != S_OK)
             return World::Current().setFiltergraphResult;
         ReleaseAndClear(m_graph);
@@ -176,22 +162,23 @@ public:
         return S_OK;
     }
     HRESULT GetFiltergraph(IGraphBuilder**) override { return E_NOTIMPL; }
-    HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* f, REFIID riid, void** ppv) override
-    {
+    HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* f, REFIID riid,
+                          void** ppv) override {
         World& w = World::Current();
         *ppv = nullptr;
-        if (category == nullptr || *category != PIN_CATEGORY_CAPTURE || riid != IID_IAMStreamConfig ||
-            f != static_cast<IBaseFilter*>(w.capture))
+        if (category == nullptr || *category != PIN_CATEGORY_CAPTURE ||
+            riid != IID_IAMStreamConfig || f != static_cast<IBaseFilter*>(w.capture))
             return E_INVALIDARG;
-        const HRESULT hr = *type == MEDIATYPE_Interleaved ? w.findInterleavedResult : w.findVideoResult;
+        const HRESULT hr =
+            *type == MEDIATYPE_Interleaved ? w.findInterleavedResult : w.findVideoResult;
         if (hr != S_OK)
             return hr;
         *ppv = static_cast<IAMStreamConfig*>(new StreamConfig);
         return S_OK;
     }
     // Connects the capture filter's output to the grabber's input at the current format.
-    HRESULT RenderStream(const GUID*, const GUID*, IUnknown* source, IBaseFilter*, IBaseFilter* sink) override
-    {
+    HRESULT RenderStream(const GUID*, const GUID*, IUnknown* source, IBaseFilter*,
+                         IBaseFilter* sink) override {
         World& w = World::Current();
         w.log.push_back("render");
         if (!w.capture || !w.grabber || source != static_cast<IBaseFilter*>(w.capture) ||
@@ -211,8 +198,8 @@ public:
         w.grabber->connected = w.current;
         return S_OK;
     }
-    HRESULT FindPin(IUnknown*, PIN_DIRECTION, const GUID*, const GUID*, BOOL, int, IPin**) override
-    {
+    HRESULT FindPin(IUnknown*, PIN_DIRECTION, const GUID*, const GUID*, BOOL, int,
+                    IPin**) override {
         return E_NOTIMPL;
     }
 
@@ -225,12 +212,17 @@ private:
 // ---- World ----------------------------------------------------------------------------
 
 // Worlds nest: the newest is current until it ends.
-World::World() : m_outer(g_world) { g_world = this; }
-World::~World() { g_world = m_outer; }
-World& World::Current() { return *g_world; }
+World::World() : m_outer(g_world) {
+    g_world = this;
+}
+World::~World() {
+    g_world = m_outer;
+}
+World& World::Current() {
+    return *g_world;
+}
 
-AM_MEDIA_TYPE* NewVideoType(const GUID& formatType, ULONG formatBytes, LONG width, LONG height)
-{
+AM_MEDIA_TYPE* NewVideoType(const GUID& formatType, ULONG formatBytes, LONG width, LONG height) {
     auto* mt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
     std::memset(mt, 0, sizeof *mt);
     mt->majortype = MEDIATYPE_Video;
@@ -247,7 +239,8 @@ AM_MEDIA_TYPE* NewVideoType(const GUID& formatType, ULONG formatBytes, LONG widt
             vih->bmiHeader.biHeight = height;
             vih->bmiHeader.biPlanes = 1;
             vih->bmiHeader.biBitCount = 24;
-            vih->bmiHeader.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * (height < 0 ? -height : height));
+            vih->bmiHeader.biSizeImage =
+                static_cast<DWORD>(((width * 3 + 3) & ~3) * (height < 0 ? -height : height));
         }
     }
     return mt;
@@ -255,40 +248,39 @@ AM_MEDIA_TYPE* NewVideoType(const GUID& formatType, ULONG formatBytes, LONG widt
 
 // ---- Factories ------------------------------------------------------------------------
 
-HRESULT Factory::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT Factory::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IClassFactory)
         return handOut<IClassFactory>(ppv);
     return E_NOINTERFACE;
 }
 
-HRESULT Factory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
-{
+HRESULT Factory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
     return m_create(riid, ppv);
 }
 
-Registration::Registration(const CLSID& clsid, std::function<HRESULT(REFIID, void**)> create)
-{
+Registration::Registration(const CLSID& clsid, std::function<HRESULT(REFIID, void**)> create) {
     // Registration needs COM on the thread; the registry outlives it.
     const HRESULT init = CoInitialize(nullptr);
     Factory* f = new Factory(std::move(create));
-    CoRegisterClassObject(clsid, static_cast<IClassFactory*>(f), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+    CoRegisterClassObject(clsid, static_cast<IClassFactory*>(f), CLSCTX_INPROC_SERVER,
+                          REGCLS_MULTIPLEUSE, &m_cookie);
     f->Release();
     if (SUCCEEDED(init))
         CoUninitialize();
 }
 
-Registration::~Registration() { CoRevokeClassObject(m_cookie); }
+Registration::~Registration() {
+    CoRevokeClassObject(m_cookie);
+}
 
 namespace {
 
 template <typename T>
-HRESULT HandOutNew(T* object, REFIID riid, void** ppv)
-{
+HRESULT HandOutNew(T* object, REFIID riid, void** ppv) {
     const HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();
     return hr;
@@ -296,8 +288,7 @@ HRESULT HandOutNew(T* object, REFIID riid, void** ppv)
 
 }  // namespace
 
-Classes::Classes(World&)
-{
+Classes::Classes(World&) {
     registrations.emplace_back(CLSID_SystemDeviceEnum, [this](REFIID riid, void** ppv) {
         return ++devEnums == failDevEnum ? E_OUTOFMEMORY : HandOutNew(new DevEnum, riid, ppv);
     });
@@ -305,7 +296,8 @@ Classes::Classes(World&)
         return ++graphs == failGraph ? E_OUTOFMEMORY : HandOutNew(new Graph, riid, ppv);
     });
     registrations.emplace_back(CLSID_SampleGrabber, [this](REFIID riid, void** ppv) {
-        return ++grabbers == failGrabber ? E_OUTOFMEMORY : HandOutNew(new Filter(Filter::Role::Grabber), riid, ppv);
+        return ++grabbers == failGrabber ? E_OUTOFMEMORY
+                                         : HandOutNew(new Filter(Filter::Role::Grabber), riid, ppv);
     });
     registrations.emplace_back(CLSID_CaptureGraphBuilder2, [this](REFIID riid, void** ppv) {
         return ++builders == failBuilder ? E_OUTOFMEMORY : HandOutNew(new Builder, riid, ppv);
@@ -314,8 +306,7 @@ Classes::Classes(World&)
 
 // ---- Filters and pins -----------------------------------------------------------------
 
-Filter::Filter(Role role) : m_role(role)
-{
+Filter::Filter(Role role) : m_role(role) {
     World& w = World::Current();
     w.live++;
     if (role != Role::Capture)
@@ -327,8 +318,7 @@ Filter::Filter(Role role) : m_role(role)
         w.grabber = this;
 }
 
-Filter::~Filter()
-{
+Filter::~Filter() {
     World& w = World::Current();
     for (Pin* p : {m_input, m_output}) {
         if (p) {
@@ -345,30 +335,28 @@ Filter::~Filter()
     w.live--;
 }
 
-HRESULT Filter::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT Filter::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
+    if (riid == IID_IUnknown || riid == IID_IBaseFilter || riid == IID_IMediaFilter ||
+        riid == IID_IPersist)
         return handOut<IBaseFilter>(ppv);
-    if (riid == IID_ISampleGrabber && m_role == Role::Grabber && World::Current().grabberHasInterface)
+    if (riid == IID_ISampleGrabber && m_role == Role::Grabber &&
+        World::Current().grabberHasInterface)
         return handOut<ISampleGrabber>(ppv);
     return E_NOINTERFACE;
 }
 
-HRESULT Filter::GetState(DWORD, FILTER_STATE* s)
-{
+HRESULT Filter::GetState(DWORD, FILTER_STATE* s) {
     *s = State_Stopped;
     return S_OK;
 }
 
-HRESULT Filter::GetSyncSource(IReferenceClock** c)
-{
+HRESULT Filter::GetSyncSource(IReferenceClock** c) {
     *c = nullptr;
     return S_OK;
 }
 
-HRESULT Filter::EnumPins(IEnumPins** out)
-{
+HRESULT Filter::EnumPins(IEnumPins** out) {
     std::vector<Pin*> pins;
     for (Pin* p : {m_input, m_output})
         if (p)
@@ -381,20 +369,17 @@ HRESULT Filter::EnumPins(IEnumPins** out)
     return S_OK;
 }
 
-HRESULT Filter::FindPin(LPCWSTR, IPin** p)
-{
+HRESULT Filter::FindPin(LPCWSTR, IPin** p) {
     *p = nullptr;
     return VFW_E_NOT_FOUND;
 }
 
-HRESULT Filter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR)
-{
+HRESULT Filter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR) {
     inGraph = graph != nullptr;
     return S_OK;
 }
 
-HRESULT Filter::SetMediaType(const AM_MEDIA_TYPE* type)
-{
+HRESULT Filter::SetMediaType(const AM_MEDIA_TYPE* type) {
     World& w = World::Current();
     if (w.setMediaTypeResult != S_OK)
         return w.setMediaTypeResult;
@@ -404,24 +389,22 @@ HRESULT Filter::SetMediaType(const AM_MEDIA_TYPE* type)
     return S_OK;
 }
 
-HRESULT Filter::GetConnectedMediaType(AM_MEDIA_TYPE* type)
-{
+HRESULT Filter::GetConnectedMediaType(AM_MEDIA_TYPE* type) {
     if (!m_input || !m_input->peer())
         return VFW_E_NOT_CONNECTED;
-    AM_MEDIA_TYPE* mt = NewVideoType(FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), connected.width, connected.height);
+    AM_MEDIA_TYPE* mt =
+        NewVideoType(FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), connected.width, connected.height);
     *type = *mt;
     CoTaskMemFree(mt);  // the contents now belong to the caller
     return S_OK;
 }
 
-HRESULT Filter::SetBufferSamples(BOOL buffer)
-{
+HRESULT Filter::SetBufferSamples(BOOL buffer) {
     World::Current().bufferSamples = buffer;
     return S_OK;
 }
 
-HRESULT Filter::SetCallback(ISampleGrabberCB* callback, LONG which)
-{
+HRESULT Filter::SetCallback(ISampleGrabberCB* callback, LONG which) {
     World& w = World::Current();
     if (callback)
         callback->AddRef();
@@ -431,38 +414,33 @@ HRESULT Filter::SetCallback(ISampleGrabberCB* callback, LONG which)
     return S_OK;
 }
 
-Pin::~Pin()
-{
+Pin::~Pin() {
     ReleaseAndClear(m_peer);
     World::Current().live--;
 }
 
-void Pin::Join(Pin* out, Pin* in)
-{
+void Pin::Join(Pin* out, Pin* in) {
     out->m_peer = in;
     in->AddRef();
     in->m_peer = out;
     out->AddRef();
 }
 
-HRESULT Pin::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT Pin::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IPin)
         return handOut<IPin>(ppv);
     return E_NOINTERFACE;
 }
 
-HRESULT Pin::Disconnect()
-{
+HRESULT Pin::Disconnect() {
     if (!m_peer)
         return S_FALSE;
     ReleaseAndClear(m_peer);
     return S_OK;
 }
 
-HRESULT Pin::ConnectedTo(IPin** pin)
-{
+HRESULT Pin::ConnectedTo(IPin** pin) {
     *pin = m_peer;
     if (!m_peer)
         return VFW_E_NOT_CONNECTED;
@@ -470,8 +448,7 @@ HRESULT Pin::ConnectedTo(IPin** pin)
     return S_OK;
 }
 
-HRESULT Pin::QueryPinInfo(PIN_INFO* info)
-{
+HRESULT Pin::QueryPinInfo(PIN_INFO* info) {
     if (failPinInfo)
         return E_FAIL;
     info->pFilter = m_owner;
@@ -482,22 +459,19 @@ HRESULT Pin::QueryPinInfo(PIN_INFO* info)
     return S_OK;
 }
 
-HRESULT Pin::QueryDirection(PIN_DIRECTION* dir)
-{
+HRESULT Pin::QueryDirection(PIN_DIRECTION* dir) {
     *dir = m_dir;
     return S_OK;
 }
 
 // ---- Graph ----------------------------------------------------------------------------
 
-Graph::Graph()
-{
+Graph::Graph() {
     World::Current().live++;
     World::Current().graph = this;
 }
 
-Graph::~Graph()
-{
+Graph::~Graph() {
     for (IBaseFilter* f : m_filters) {
         f->JoinFilterGraph(nullptr, nullptr);
         f->Release();
@@ -506,13 +480,12 @@ Graph::~Graph()
     World::Current().live--;
 }
 
-bool Graph::Holds(Filter* f) const
-{
-    return std::find(m_filters.begin(), m_filters.end(), static_cast<IBaseFilter*>(f)) != m_filters.end();
+bool Graph::Holds(Filter* f) const {
+    return std::find(m_filters.begin(), m_filters.end(), static_cast<IBaseFilter*>(f)) !=
+           m_filters.end();
 }
 
-HRESULT Graph::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT Graph::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IGraphBuilder || riid == IID_IFilterGraph)
         return handOut<IGraphBuilder>(ppv);
@@ -521,8 +494,7 @@ HRESULT Graph::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-HRESULT Graph::AddFilter(IBaseFilter* filter, LPCWSTR name)
-{
+HRESULT Graph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
     if (++m_addCalls == World::Current().failAddFilterCall)
         return E_FAIL;
     filter->AddRef();
@@ -532,54 +504,50 @@ HRESULT Graph::AddFilter(IBaseFilter* filter, LPCWSTR name)
     return S_OK;
 }
 
-HRESULT Graph::RemoveFilter(IBaseFilter* filter)
-{
+HRESULT Graph::RemoveFilter(IBaseFilter* filter) {
     auto it = std::find(m_filters.begin(), m_filters.end(), filter);
     if (it == m_filters.end())
         return VFW_E_NOT_FOUND;
-    World::Current().log.push_back("remove " + std::string(static_cast<Filter*>(filter) == World::Current().grabber ? "grabber" : "filter"));
+    World::Current().log.push_back(
+        "remove " + std::string(static_cast<Filter*>(filter) == World::Current().grabber
+                                    ? "grabber"
+                                    : "filter"));
     m_filters.erase(it);
     filter->JoinFilterGraph(nullptr, nullptr);
     filter->Release();
     return S_OK;
 }
 
-HRESULT Graph::Disconnect(IPin* pin)
-{
+HRESULT Graph::Disconnect(IPin* pin) {
     World::Current().log.push_back("disconnect");
     return pin->Disconnect();
 }
 
-HRESULT Graph::GetState(LONG, OAFilterState* s)
-{
+HRESULT Graph::GetState(LONG, OAFilterState* s) {
     *s = State_Stopped;
     return S_OK;
 }
 
 // ---- Stream configuration -------------------------------------------------------------
 
-StreamConfig::StreamConfig()
-{
+StreamConfig::StreamConfig() {
     World::Current().live++;
     World::Current().config = this;
 }
 
-StreamConfig::~StreamConfig()
-{
+StreamConfig::~StreamConfig() {
     World::Current().config = nullptr;
     World::Current().live--;
 }
 
-HRESULT StreamConfig::QueryInterface(REFIID riid, void** ppv)
-{
+HRESULT StreamConfig::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IAMStreamConfig)
         return handOut<IAMStreamConfig>(ppv);
     return E_NOINTERFACE;
 }
 
-HRESULT StreamConfig::SetFormat(AM_MEDIA_TYPE* pmt)
-{
+HRESULT StreamConfig::SetFormat(AM_MEDIA_TYPE* pmt) {
     World& w = World::Current();
     const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
     w.requests.push_back({bih.biWidth, bih.biHeight});
@@ -589,8 +557,7 @@ HRESULT StreamConfig::SetFormat(AM_MEDIA_TYPE* pmt)
     return S_OK;
 }
 
-HRESULT StreamConfig::GetFormat(AM_MEDIA_TYPE** ppmt)
-{
+HRESULT StreamConfig::GetFormat(AM_MEDIA_TYPE** ppmt) {
     World& w = World::Current();
     *ppmt = nullptr;
     if (w.getFormatResult != S_OK)
@@ -600,8 +567,7 @@ HRESULT StreamConfig::GetFormat(AM_MEDIA_TYPE** ppmt)
     return S_OK;
 }
 
-HRESULT StreamConfig::GetNumberOfCapabilities(int* count, int* size)
-{
+HRESULT StreamConfig::GetNumberOfCapabilities(int* count, int* size) {
     World& w = World::Current();
     if (w.numberOfCapsResult != S_OK)
         return w.numberOfCapsResult;
@@ -610,8 +576,7 @@ HRESULT StreamConfig::GetNumberOfCapabilities(int* count, int* size)
     return S_OK;
 }
 
-HRESULT StreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** ppmt, BYTE* scc)
-{
+HRESULT StreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** ppmt, BYTE* scc) {
     World& w = World::Current();
     *ppmt = nullptr;
     if (index < 0 || index >= static_cast<int>(w.caps.size()))

@@ -70,8 +70,9 @@ struct World {
     bool currentTopDown = false;  // the current format's biHeight is negative
     std::set<std::pair<LONG, LONG>> accepted = {{640, 480}};
 
-    std::vector<std::string> log;  // "take 0", "bind 1", "release moniker 0", "SetFormat 800x600", ...
-    std::vector<Size> requests;    // sizes given to SetFormat
+    std::vector<std::string>
+        log;  // "take 0", "bind 1", "release moniker 0", "SetFormat 800x600", ...
+    std::vector<Size> requests;  // sizes given to SetFormat
 
     // Live objects made by the fakes (filters, pins, graph, ...): 0 after a clean teardown.
     int live = 0;
@@ -159,7 +160,7 @@ public:
 
 private:
     Role m_role;
-    Pin* m_input = nullptr;   // one reference each
+    Pin* m_input = nullptr;  // one reference each
     Pin* m_output = nullptr;
 };
 

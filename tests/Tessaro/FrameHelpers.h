@@ -6,11 +6,12 @@
 
 #include "kernel/WinTypes.h"
 
-inline size_t FrameStride(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+inline size_t FrameStride(int width) {
+    return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+}
 
 // Every byte of memory row i (bottom-up: row 0 is the picture's last row) is tag + i.
-inline std::vector<BYTE> TaggedFrame(int width, int height, BYTE tag)
-{
+inline std::vector<BYTE> TaggedFrame(int width, int height, BYTE tag) {
     const size_t stride = FrameStride(width);
     std::vector<BYTE> frame(stride * height);
     for (int i = 0; i < height; ++i)
@@ -19,8 +20,7 @@ inline std::vector<BYTE> TaggedFrame(int width, int height, BYTE tag)
     return frame;
 }
 
-inline BITMAPINFOHEADER Rgb24Header(int width, int height, DWORD sizeImage)
-{
+inline BITMAPINFOHEADER Rgb24Header(int width, int height, DWORD sizeImage) {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;

@@ -17,8 +17,7 @@ protected:
 constexpr int W = 5;
 constexpr int H = 3;
 
-TEST_F(FrameRingTest, FramesGoToTheNextSlotUpsideDown)
-{
+TEST_F(FrameRingTest, FramesGoToTheNextSlotUpsideDown) {
     ring.Allocate(W, H, Rgb24Header(W, H, 0));
     ASSERT_NE(ring.images[0], nullptr);
     EXPECT_EQ(DibGetRowStride(ring.images[0]), 16);
@@ -33,12 +32,12 @@ TEST_F(FrameRingTest, FramesGoToTheNextSlotUpsideDown)
         const BYTE* bits = static_cast<const BYTE*>(DibGetBits(img));
         for (int r = 0; r < H; ++r)
             for (size_t b = 0; b < FrameStride(W); ++b)
-                ASSERT_EQ(bits[r * FrameStride(W) + b], 16 * (n + 1) + (H - 1 - r)) << "row " << r << " byte " << b;
+                ASSERT_EQ(bits[r * FrameStride(W) + b], 16 * (n + 1) + (H - 1 - r))
+                    << "row " << r << " byte " << b;
     }
 }
 
-TEST_F(FrameRingTest, EveryByteOfEveryRowIsFlippedWhateverTheWidth)
-{
+TEST_F(FrameRingTest, EveryByteOfEveryRowIsFlippedWhateverTheWidth) {
     // Widths whose rows are shorter than one cache line, span several, and start at every
     // offset within a line, so that each part of a row's copy is seen.
     constexpr int Rows = 7;
@@ -53,15 +52,16 @@ TEST_F(FrameRingTest, EveryByteOfEveryRowIsFlippedWhateverTheWidth)
         ASSERT_NE(img, nullptr);
         const BYTE* bits = static_cast<const BYTE*>(DibGetBits(img));
         for (int r = 0; r < Rows; ++r)
-            ASSERT_EQ(std::memcmp(bits + r * stride, frame.data() + (Rows - 1 - r) * stride, stride), 0)
+            ASSERT_EQ(
+                std::memcmp(bits + r * stride, frame.data() + (Rows - 1 - r) * stride, stride), 0)
                 << "width " << width << " row " << r;
     }
 }
 
-TEST_F(FrameRingTest, SlotsHoldRowsTimesStrideWhateverTheHeaderSays)
-{
+TEST_F(FrameRingTest, SlotsHoldRowsTimesStrideWhateverTheHeaderSays) {
     // A BI_RGB header may carry 0 or a short size; AddressSanitizer sees any overrun.
-    for (DWORD sizeImage : {DWORD{0}, DWORD{10}, DWORD(FrameStride(W) * H), DWORD(FrameStride(W) * H + 64)}) {
+    for (DWORD sizeImage :
+         {DWORD{0}, DWORD{10}, DWORD(FrameStride(W) * H), DWORD(FrameStride(W) * H + 64)}) {
         ring.Allocate(W, H, Rgb24Header(W, H, sizeImage));
         ASSERT_NE(ring.images[3], nullptr);
         EXPECT_GE(ring.slots[0].bytes, FrameStride(W) * H);
@@ -72,8 +72,7 @@ TEST_F(FrameRingTest, SlotsHoldRowsTimesStrideWhateverTheHeaderSays)
     }
 }
 
-TEST_F(FrameRingTest, ShortFrameIsDroppedWithoutTouchingTheRing)
-{
+TEST_F(FrameRingTest, ShortFrameIsDroppedWithoutTouchingTheRing) {
     ring.Allocate(W, H, Rgb24Header(W, H, 0));
     const std::vector<BYTE> frame = TaggedFrame(W, H, 9);
     ASSERT_NE(ring.Store(frame.data(), frame.size()), nullptr);  // slot 1
@@ -87,8 +86,7 @@ TEST_F(FrameRingTest, ShortFrameIsDroppedWithoutTouchingTheRing)
     EXPECT_EQ(slot2[0], 0) << "slots start cleared and a dropped frame writes nothing";
 }
 
-TEST_F(FrameRingTest, WithoutImagesFramesOnlyAdvanceTheIndices)
-{
+TEST_F(FrameRingTest, WithoutImagesFramesOnlyAdvanceTheIndices) {
     const std::vector<BYTE> frame = TaggedFrame(W, H, 9);
     EXPECT_EQ(ring.Store(frame.data(), frame.size()), nullptr);
     EXPECT_EQ(ring.Store(frame.data(), frame.size()), nullptr);
@@ -105,8 +103,7 @@ TEST_F(FrameRingTest, WithoutImagesFramesOnlyAdvanceTheIndices)
     EXPECT_EQ(ring.latestIndex.load(), 1);
 }
 
-TEST_F(FrameRingTest, LatestFrameHoldsThePublishedImage)
-{
+TEST_F(FrameRingTest, LatestFrameHoldsThePublishedImage) {
     ring.Allocate(W, H, Rgb24Header(W, H, 0));
     {
         CLatestFrame first(ring);
@@ -120,8 +117,7 @@ TEST_F(FrameRingTest, LatestFrameHoldsThePublishedImage)
     EXPECT_EQ(latest.Image(), ring.images[1]);
 }
 
-TEST(FrameRingNoImages, LatestFrameOfAnEmptyRingIsNull)
-{
+TEST(FrameRingNoImages, LatestFrameOfAnEmptyRingIsNull) {
     FrameRing ring;
     CLatestFrame latest(ring);
     EXPECT_EQ(latest.Image(), nullptr);

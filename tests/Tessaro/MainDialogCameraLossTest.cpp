@@ -33,8 +33,7 @@ public:
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
     // Pumps the user-interface thread until count messages came (10 s at most).
-    bool waitFor(size_t count)
-    {
+    bool waitFor(size_t count) {
         for (auto until = std::chrono::steady_clock::now() + 10s;
              messages.size() < count && std::chrono::steady_clock::now() < until;) {
             userProcessPending();
@@ -46,8 +45,7 @@ public:
     std::vector<Message> messages;
 
 private:
-    void arm()
-    {
+    void arm() {
         userHookNextMessageBox([this](const char* text, const char* caption, UINT type) {
             messages.push_back({text, caption, type});
             arm();
@@ -58,8 +56,7 @@ private:
 
 // Pumps the user-interface thread while the graph runs, until the history holds n more
 // values (5 s at most).
-void RunFrames(int n)
-{
+void RunFrames(int n) {
     const int target = std::min(FocusHistory.Count() + n, 300);
     for (auto until = std::chrono::steady_clock::now() + 5s;
          FocusHistory.Count() < target && std::chrono::steady_clock::now() < until;) {
@@ -68,17 +65,16 @@ void RunFrames(int n)
     }
 }
 
-void Pump(std::chrono::milliseconds time)
-{
-    for (auto until = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < until;) {
+void Pump(std::chrono::milliseconds time) {
+    for (auto until = std::chrono::steady_clock::now() + time;
+         std::chrono::steady_clock::now() < until;) {
         userProcessPending();
         std::this_thread::sleep_for(5ms);
     }
 }
 
 // The state the dialog must be in after the camera stopped: flag, button, graph, buffering.
-void ExpectStopped(HWND dlg)
-{
+void ExpectStopped(HWND dlg) {
     EXPECT_EQ(ImgAcqCtrl.m_nRunning, 0);
     EXPECT_EQ(ItemText(dlg, IDC_START_STOP), "調整開始");
     EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_START_STOP), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -88,15 +84,13 @@ void ExpectStopped(HWND dlg)
     EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays";
 }
 
-void ExpectRunning(HWND dlg)
-{
+void ExpectRunning(HWND dlg) {
     EXPECT_EQ(ImgAcqCtrl.m_nRunning, 1);
     EXPECT_EQ(ItemText(dlg, IDC_START_STOP), "停止");
     EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_START_STOP), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
-void ExpectOneWarning(const MessageRecorder& recorder, const std::string& text)
-{
+void ExpectOneWarning(const MessageRecorder& recorder, const std::string& text) {
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, text);
     EXPECT_EQ(recorder.messages[0].caption, "Tessaro");
@@ -104,8 +98,7 @@ void ExpectOneWarning(const MessageRecorder& recorder, const std::string& text)
 }
 
 // The first byte of the latest ring image: what the live picture shows.
-int LatestByte()
-{
+int LatestByte() {
     CLatestFrame latest(ImgAcqCtrl.m_FrameRing);
     return latest.Image() != nullptr ? static_cast<const BYTE*>(DibGetBits(latest.Image()))[0] : -1;
 }
@@ -113,8 +106,7 @@ int LatestByte()
 // The main dialog over a real graph and the focus library; the camera is the subclass's.
 class CameraLoss : public MainDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainDialogTest::SetUp();
         SetCurrentDirectoryA(dir.path().c_str());  // the focus library keeps its file here
         ASSERT_EQ(RovFcsInitialize(), ROV_OK);
@@ -123,14 +115,12 @@ protected:
         ImgAcqCtrl.m_nXsize = 640;
         ImgAcqCtrl.m_nYsize = 480;
     }
-    void BuildGraph()
-    {
+    void BuildGraph() {
         ImgAcqCtrl.EnumDevices();
         ASSERT_EQ(ImgAcqCtrl.BuildGraph(), 0);
         AdjustSettings.Set(settings);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ImgAcqCtrl.Teardown();
         RovUtilTerminate();
         RovFcsTerminate();
@@ -138,8 +128,7 @@ protected:
     }
 
     // Runs the dialog; act's checks may return early, and the dialog is closed all the same.
-    void RunAndClose(const std::function<void(HWND)>& act)
-    {
+    void RunAndClose(const std::function<void(HWND)>& act) {
         Run([&](CTessaroDlg&, HWND dlg) {
             act(dlg);
             userPressKey(dlg, VK_ESCAPE);
@@ -153,8 +142,7 @@ protected:
 // One V4L2 webcam on a scripted device, listed by the system device enumerator.
 class ScriptedCameraLoss : public CameraLoss {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CameraLoss::SetUp();
         m_device->add("/dev/video0", uvcWebcam());
         auto camera = V4L2Camera::open("/dev/video0", m_device);
@@ -163,21 +151,20 @@ protected:
         ASSERT_EQ(dshow::createDeviceEnumeratorFactory(
                       [camera] { return dshow::CaptureSources{camera}; }, &factory),
                   S_OK);
-        ASSERT_EQ(CoRegisterClassObject(CLSID_SystemDeviceEnum, factory, CLSCTX_ALL, REGCLS_MULTIPLEUSE, &m_cookie),
+        ASSERT_EQ(CoRegisterClassObject(CLSID_SystemDeviceEnum, factory, CLSCTX_ALL,
+                                        REGCLS_MULTIPLEUSE, &m_cookie),
                   S_OK);
         factory->Release();
         BuildGraph();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CameraLoss::TearDown();
         CoRevokeClassObject(m_cookie);
     }
 
 public:
     // Starts, and waits until the live picture shows the frame id.
-    void StartAndShow(HWND dlg, BYTE id)
-    {
+    void StartAndShow(HWND dlg, BYTE id) {
         Click(dlg, IDC_START_STOP);
         ExpectRunning(dlg);
         m_device->play(frames({id}));
@@ -191,8 +178,7 @@ public:
     DWORD m_cookie = 0;
 };
 
-TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorksAgain)
-{
+TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorksAgain) {
     struct Case {
         const char* what;
         std::function<void(ScriptedCameraLoss&, HWND)> fail;
@@ -223,7 +209,8 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
              t.m_device->failNext(VIDIOC_STREAMON, ENOSPC);
              Click(dlg, IDC_START_STOP);
          },
-         "The camera could not be started: not enough USB bandwidth: use a lower size or rate, or another USB port",
+         "The camera could not be started: not enough USB bandwidth: use a lower size or rate, or "
+         "another USB port",
          nullptr},
     };
     for (const Case& c : cases) {
@@ -236,7 +223,8 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
             Pump(300ms);  // nothing more follows
             ExpectOneWarning(recorder, c.message);
             ExpectStopped(dlg);
-            EXPECT_EQ(LatestByte(), c.message.find("stopped") != std::string::npos ? 7 : shownBefore)
+            EXPECT_EQ(LatestByte(),
+                      c.message.find("stopped") != std::string::npos ? 7 : shownBefore)
                 << "the live picture keeps its last frame";
 
             if (c.cameraBack)
@@ -250,8 +238,7 @@ TEST_F(ScriptedCameraLoss, EachFailureStopsTheDialogWithOneMessageAndAStartWorks
 }
 
 // The operator stopping just as the camera goes: the late event is read and dropped.
-TEST_F(ScriptedCameraLoss, ALossAfterTheOperatorStoppedShowsNothing)
-{
+TEST_F(ScriptedCameraLoss, ALossAfterTheOperatorStoppedShowsNothing) {
     RunAndClose([&](HWND dlg) {
         StartAndShow(dlg, 3);
         MessageRecorder recorder;
@@ -266,8 +253,7 @@ TEST_F(ScriptedCameraLoss, ALossAfterTheOperatorStoppedShowsNothing)
 // The simulated camera's seam behaves as an unplugged device after each start.
 class SimulatedCameraLoss : public CameraLoss {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CameraLoss::SetUp();
         ::setenv("TESSARO_SIM_CAMERAS", "1", 1);
         ::setenv("TESSARO_SIM_UNPLUG_AFTER", "1.5", 1);
@@ -276,8 +262,7 @@ protected:
     }
 };
 
-TEST_F(SimulatedCameraLoss, TheUnpluggedCameraStopsTheDialogAndAStartStreamsAgain)
-{
+TEST_F(SimulatedCameraLoss, TheUnpluggedCameraStopsTheDialogAndAStartStreamsAgain) {
     RunAndClose([&](HWND dlg) {
         MessageRecorder recorder;
         Click(dlg, IDC_START_STOP);

@@ -9,23 +9,21 @@
 
 namespace {
 
-std::string FileStart(const std::string& path, size_t bytes)
-{
+std::string FileStart(const std::string& path, size_t bytes) {
     std::ifstream in(path, std::ios::binary);
     std::string head(bytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(bytes));
     return head.substr(0, static_cast<size_t>(in.gcount()));
 }
 
-void DoubleClick(HWND dlg, const RECT& swatch)
-{
-    userMouse(dlg, WM_LBUTTONDBLCLK, (swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2);
+void DoubleClick(HWND dlg, const RECT& swatch) {
+    userMouse(dlg, WM_LBUTTONDBLCLK, (swatch.left + swatch.right) / 2,
+              (swatch.top + swatch.bottom) / 2);
 }
 
 class ColourHook {
 public:
-    ColourHook()
-    {
+    ColourHook() {
         afxSetColorDialogHook([this](const ColorDialogRequest& r, COLORREF* chosen) {
             requests.push_back(r);
             *chosen = answerColour;
@@ -38,8 +36,7 @@ public:
     std::vector<ColorDialogRequest> requests;
 };
 
-TEST_F(MainDialogTest, SwatchesChooseTheirColours)
-{
+TEST_F(MainDialogTest, SwatchesChooseTheirColours) {
     settings.AdjustMode = 0;
     settings.AreaColor = RGB(0, 255, 0);
     ColourHook hook;
@@ -74,8 +71,7 @@ TEST_F(MainDialogTest, SwatchesChooseTheirColours)
 
 class FileHook {
 public:
-    FileHook()
-    {
+    FileHook() {
         afxSetFileDialogHook([this](const FileDialogRequest& r, std::string* path) {
             requests.push_back(r);
             *path = answerPath;
@@ -90,13 +86,11 @@ public:
 
 class SaveImage : public MainDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainDialogTest::SetUp();
         LoadFrame(64, 48, [](int x, int) { return x < 32 ? 0xFF0000u : 0x0000FFu; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UnloadFrame();
         MainDialogTest::TearDown();
     }
@@ -105,8 +99,7 @@ protected:
     FileHook hook;
 };
 
-TEST_F(SaveImage, WritesTheLatestFrameByTheChosenExtensionAndRemembersTheFolder)
-{
+TEST_F(SaveImage, WritesTheLatestFrameByTheChosenExtensionAndRemembersTheFolder) {
     Run([&](CTessaroDlg& d, HWND dlg) {
         hook.answerPath = dir.file("first");
         Click(dlg, IDC_SAVE_IMAGE);
@@ -122,7 +115,8 @@ TEST_F(SaveImage, WritesTheLatestFrameByTheChosenExtensionAndRemembersTheFolder)
         hook.answerPath = dir.file("second.png");
         Click(dlg, IDC_SAVE_IMAGE);
         ASSERT_EQ(hook.requests.size(), 2u);
-        EXPECT_EQ(hook.requests[1].initialFolder, dir.path()) << "the next save opens in the last folder";
+        EXPECT_EQ(hook.requests[1].initialFolder, dir.path())
+            << "the next save opens in the last folder";
         EXPECT_EQ(FileStart(dir.file("second.png"), 4), "\x89PNG");
 
         hook.answer = IDCANCEL;
@@ -132,8 +126,7 @@ TEST_F(SaveImage, WritesTheLatestFrameByTheChosenExtensionAndRemembersTheFolder)
     });
 }
 
-TEST_F(SaveImage, AFailedSaveIsReportedAndNotRemembered)
-{
+TEST_F(SaveImage, AFailedSaveIsReportedAndNotRemembered) {
     Run([&](CTessaroDlg& d, HWND dlg) {
         const std::string missing = dir.file("gone/frame.bmp");
         hook.answerPath = missing;

@@ -3,14 +3,12 @@
 
 namespace {
 
-AREA StoredArea(int which)
-{
+AREA StoredArea(int which) {
     const ADJUST_VALUES s = AdjustSettings.Get();
     return which == 0 ? s.Area : which == 1 ? s.WhiteArea : s.BlackArea;
 }
 
-TEST_F(MainDialogTest, AreaFieldsStoreTheirValueWithinThePicture)
-{
+TEST_F(MainDialogTest, AreaFieldsStoreTheirValueWithinThePicture) {
     struct Case {
         int id;
         const char* typed;
@@ -19,12 +17,12 @@ TEST_F(MainDialogTest, AreaFieldsStoreTheirValueWithinThePicture)
         int stored;
     };
     const Case cases[] = {
-        {IDC_AREA_X, "5000", 0, &AREA::x, 639},       {IDC_AREA_WIDTH, "5000", 0, &AREA::width, 640},
-        {IDC_AREA_Y, "-7", 0, &AREA::y, 0},           {IDC_AREA_HEIGHT, "-7", 0, &AREA::height, 1},
-        {IDC_AREA_X, "", 0, &AREA::x, 0},             {IDC_AREA_WIDTH, "", 0, &AREA::width, 1},
-        {IDC_WHITE_Y, "abc", 1, &AREA::y, 0},         {IDC_WHITE_HEIGHT, "12x", 1, &AREA::height, 1},
-        {IDC_BLACK_X, "600", 2, &AREA::x, 600},       {IDC_BLACK_WIDTH, "200", 2, &AREA::width, 200},
-        {IDC_BLACK_Y, " 479 ", 2, &AREA::y, 479},     {IDC_BLACK_HEIGHT, "480", 2, &AREA::height, 480},
+        {IDC_AREA_X, "5000", 0, &AREA::x, 639},   {IDC_AREA_WIDTH, "5000", 0, &AREA::width, 640},
+        {IDC_AREA_Y, "-7", 0, &AREA::y, 0},       {IDC_AREA_HEIGHT, "-7", 0, &AREA::height, 1},
+        {IDC_AREA_X, "", 0, &AREA::x, 0},         {IDC_AREA_WIDTH, "", 0, &AREA::width, 1},
+        {IDC_WHITE_Y, "abc", 1, &AREA::y, 0},     {IDC_WHITE_HEIGHT, "12x", 1, &AREA::height, 1},
+        {IDC_BLACK_X, "600", 2, &AREA::x, 600},   {IDC_BLACK_WIDTH, "200", 2, &AREA::width, 200},
+        {IDC_BLACK_Y, " 479 ", 2, &AREA::y, 479}, {IDC_BLACK_HEIGHT, "480", 2, &AREA::height, 480},
     };
     settings.AdjustMode = 1;
     Run([&](CTessaroDlg&, HWND dlg) {
@@ -39,8 +37,7 @@ TEST_F(MainDialogTest, AreaFieldsStoreTheirValueWithinThePicture)
     });
 }
 
-TEST_F(MainDialogTest, SpinsStepWithinTheirRanges)
-{
+TEST_F(MainDialogTest, SpinsStepWithinTheirRanges) {
     SetCaptureSize(320, 240);
     settings.Area = {318, 0, 319, 2};
     Run([](CTessaroDlg&, HWND dlg) {
@@ -64,8 +61,7 @@ TEST_F(MainDialogTest, SpinsStepWithinTheirRanges)
     });
 }
 
-TEST_F(MainDialogTest, SliderSetsTheCoefficientAndItsField)
-{
+TEST_F(MainDialogTest, SliderSetsTheCoefficientAndItsField) {
     settings.Normalize = 5000;
     Run([](CTessaroDlg&, HWND dlg) {
         HWND slider = GetDlgItem(dlg, IDC_SLIDER_COEFFICIENT);
@@ -78,8 +74,7 @@ TEST_F(MainDialogTest, SliderSetsTheCoefficientAndItsField)
     });
 }
 
-TEST_F(MainDialogTest, MethodRadiosSwitchGroupsAndKeepTheHistory)
-{
+TEST_F(MainDialogTest, MethodRadiosSwitchGroupsAndKeepTheHistory) {
     settings.AdjustMode = 0;
     Run([](CTessaroDlg& d, HWND dlg) {
         FocusHistory.Append(0.25);
@@ -100,8 +95,7 @@ TEST_F(MainDialogTest, MethodRadiosSwitchGroupsAndKeepTheHistory)
     });
 }
 
-TEST_F(MainDialogTest, StartAndStopAlternateTheCaptionAndEmptyTheGraphOnStart)
-{
+TEST_F(MainDialogTest, StartAndStopAlternateTheCaptionAndEmptyTheGraphOnStart) {
     Run([](CTessaroDlg&, HWND dlg) {
         FocusHistory.Append(0.25);
         Click(dlg, IDC_START_STOP);

@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 // The real graph over one simulated camera, with the focus library measuring its frames.
 class LiveGraph : public MainDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainDialogTest::SetUp();
         SetCurrentDirectoryA(dir.path().c_str());  // the focus library keeps its file here
         ::setenv("TESSARO_SIM_CAMERAS", "1", 1);
@@ -29,8 +28,7 @@ protected:
         ASSERT_EQ(ImgAcqCtrl.BuildGraph(), 0);
         AdjustSettings.Set(settings);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         userSetPropertyFrameHook(nullptr);
         ImgAcqCtrl.Teardown();
         RovUtilTerminate();
@@ -39,19 +37,17 @@ protected:
     }
 
     // Lets the graph run until the history holds at least n more values (5 s at most).
-    static void RunFrames(int n)
-    {
+    static void RunFrames(int n) {
         const int target = FocusHistory.Count() + n;
         for (auto until = std::chrono::steady_clock::now() + 5s;
-             FocusHistory.Count() < std::min(target, 300) && std::chrono::steady_clock::now() < until;)
-        {
+             FocusHistory.Count() < std::min(target, 300) &&
+             std::chrono::steady_clock::now() < until;) {
             userProcessPending();
             std::this_thread::sleep_for(10ms);
         }
     }
 
-    static double MeanOfLast(int n)
-    {
+    static double MeanOfLast(int n) {
         FOCUS_HISTORY_SNAPSHOT h;
         FocusHistory.Snapshot(&h);
         double sum = 0;
@@ -60,8 +56,7 @@ protected:
         return sum / n;
     }
 
-    static int FindControl(PropertyFrameDriver& frame, int page, const std::string& name)
-    {
+    static int FindControl(PropertyFrameDriver& frame, int page, const std::string& name) {
         for (int i = 0; i < frame.controlCount(page); ++i)
             if (frame.control(page, i).name == name)
                 return i;
@@ -72,8 +67,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(LiveGraph, FormatPageWhileRunningReconnectsAtTheNewSizeAndRunsOn)
-{
+TEST_F(LiveGraph, FormatPageWhileRunningReconnectsAtTheNewSizeAndRunsOn) {
     Run([&](CTessaroDlg&, HWND dlg) {
         Click(dlg, IDC_START_STOP);
         RunFrames(3);
@@ -118,8 +112,7 @@ TEST_F(LiveGraph, FormatPageWhileRunningReconnectsAtTheNewSizeAndRunsOn)
     EXPECT_EQ(state, State_Stopped) << "closing stops the graph";
 }
 
-TEST_F(LiveGraph, FormatPageCancelledWhileStoppedStillResetsTheAreas)
-{
+TEST_F(LiveGraph, FormatPageCancelledWhileStoppedStillResetsTheAreas) {
     settings.Area = {5, 6, 7, 8};
     AdjustSettings.Set(settings);
     Run([&](CTessaroDlg&, HWND dlg) {
@@ -140,8 +133,7 @@ TEST_F(LiveGraph, FormatPageCancelledWhileStoppedStillResetsTheAreas)
     });
 }
 
-TEST_F(LiveGraph, ImageQualityPageChangesTheLensWhileTheGraphRuns)
-{
+TEST_F(LiveGraph, ImageQualityPageChangesTheLensWhileTheGraphRuns) {
     Run([&](CTessaroDlg&, HWND dlg) {
         Click(dlg, IDC_START_STOP);
         RunFrames(5);
@@ -164,8 +156,7 @@ TEST_F(LiveGraph, ImageQualityPageChangesTheLensWhileTheGraphRuns)
     });
 }
 
-TEST_F(LiveGraph, ControlsChangeTheMeasurementWhileTheGraphRuns)
-{
+TEST_F(LiveGraph, ControlsChangeTheMeasurementWhileTheGraphRuns) {
     settings.AdjustMode = 0;
     AdjustSettings.Set(settings);
     Run([&](CTessaroDlg& d, HWND dlg) {
@@ -177,7 +168,8 @@ TEST_F(LiveGraph, ControlsChangeTheMeasurementWhileTheGraphRuns)
             userTypeText(GetDlgItem(dlg, IDC_AREA_WIDTH), round % 2 ? "50" : "250");
             userTrackbarTo(slider, 1000 + 2000 * round);
             Click(dlg, round % 2 ? IDC_MODE_DFS : IDC_MODE_MTF);
-            userMouse(dlg, WM_MOUSEMOVE, ViewPanels.video.left + 100 + round, ViewPanels.video.top + 100);
+            userMouse(dlg, WM_MOUSEMOVE, ViewPanels.video.left + 100 + round,
+                      ViewPanels.video.top + 100);
             RunFrames(2);
         }
         EXPECT_EQ(AdjustSettings.Get().AdjustMode, ADJUST_MODE_MTF);

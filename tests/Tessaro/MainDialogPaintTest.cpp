@@ -12,13 +12,11 @@ constexpr uint32_t kRed = 0xFF0000;
 
 class MainDialogPaint : public MainDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainDialogTest::SetUp();
         FocusHistory.Reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         UnloadFrame();
         FocusHistory.Reset();
         MainDialogTest::TearDown();
@@ -26,8 +24,8 @@ protected:
 
     // Runs the dialog, with a history of values appended once set-up has emptied it, paints,
     // and hands the dialog to check; the dialog is then closed.
-    void Paint(const std::vector<double>& history, const std::function<void(CTessaroDlg&, HWND)>& check)
-    {
+    void Paint(const std::vector<double>& history,
+               const std::function<void(CTessaroDlg&, HWND)>& check) {
         Run([&](CTessaroDlg& d, HWND dlg) {
             for (double v : history)
                 FocusHistory.Append(v);
@@ -38,21 +36,24 @@ protected:
     }
 
     static int GraphWidth() { return ViewPanels.graph.right - ViewPanels.graph.left + 1; }
-    static uint32_t GraphPixel(HWND dlg, int x, int y) { return Pixel(dlg, ViewPanels.graph.left + x, ViewPanels.graph.top + y); }
-    static uint32_t VideoPixel(HWND dlg, int x, int y) { return Pixel(dlg, ViewPanels.video.left + x, ViewPanels.video.top + y); }
+    static uint32_t GraphPixel(HWND dlg, int x, int y) {
+        return Pixel(dlg, ViewPanels.graph.left + x, ViewPanels.graph.top + y);
+    }
+    static uint32_t VideoPixel(HWND dlg, int x, int y) {
+        return Pixel(dlg, ViewPanels.video.left + x, ViewPanels.video.top + y);
+    }
 };
 
-TEST(GraphRowRule, MatchesTheDocumentedExamples)
-{
-    const std::pair<double, int> cases[] = {{1.0, 25}, {0.8, 74}, {0.5, 150}, {0.4, 174}, {0.1, 250}, {0.0, 275},
-                                            {1.05, 13}, {1.1, 0}, {1.2, 1}, {1.5, 1}, {-0.2, 324}, {1e300, 1}};
+TEST(GraphRowRule, MatchesTheDocumentedExamples) {
+    const std::pair<double, int> cases[] = {{1.0, 25},  {0.8, 74},  {0.5, 150},  {0.4, 174},
+                                            {0.1, 250}, {0.0, 275}, {1.05, 13},  {1.1, 0},
+                                            {1.2, 1},   {1.5, 1},   {-0.2, 324}, {1e300, 1}};
     for (const auto& [v, row] : cases)
         EXPECT_EQ(GraphRow(v), row) << v;
     EXPECT_GT(GraphRow(-1e300), 300) << "far below the panel, clipped, never undefined";
 }
 
-TEST_F(MainDialogPaint, LivePictureFillsTheDisplaySizeFromThePanelsCorner)
-{
+TEST_F(MainDialogPaint, LivePictureFillsTheDisplaySizeFromThePanelsCorner) {
     // Quadrants of a 1920 x 1080 frame land in the quadrants of a 640 x 360 picture.
     LoadFrame(1920, 1080, [](int x, int y) {
         return x < 960 ? (y < 540 ? 0xFF0000u : 0x0000FFu) : (y < 540 ? 0x00FF00u : 0xFFFFFFu);
@@ -68,8 +69,7 @@ TEST_F(MainDialogPaint, LivePictureFillsTheDisplaySizeFromThePanelsCorner)
     });
 }
 
-TEST_F(MainDialogPaint, RegionFramesFollowTheMethodAndTheShowFlag)
-{
+TEST_F(MainDialogPaint, RegionFramesFollowTheMethodAndTheShowFlag) {
     settings.Area = {100, 50, 40, 30};
     settings.WhiteArea = {300, 200, 20, 20};
     settings.BlackArea = {400, 200, 20, 20};
@@ -80,7 +80,8 @@ TEST_F(MainDialogPaint, RegionFramesFollowTheMethodAndTheShowFlag)
         int mode, show;
         bool area, others;
     };
-    for (const Case c : {Case{0, 1, true, false}, Case{1, 1, true, true}, Case{1, 0, false, false}}) {
+    for (const Case c :
+         {Case{0, 1, true, false}, Case{1, 1, true, true}, Case{1, 0, false, false}}) {
         SCOPED_TRACE(c.mode * 10 + c.show);
         settings.AdjustMode = c.mode;
         settings.AreaDisp = c.show;
@@ -94,14 +95,15 @@ TEST_F(MainDialogPaint, RegionFramesFollowTheMethodAndTheShowFlag)
             EXPECT_EQ(VideoPixel(dlg, 419, 219), c.others ? 0x00FF00u : grey);
             // Swatches: the processing area's always, the others in MTF.
             EXPECT_EQ(Pixel(dlg, d.m_rcAreaSwatch.left + 5, d.m_rcAreaSwatch.top + 5), kRed);
-            EXPECT_EQ(Pixel(dlg, d.m_rcWhiteSwatch.left + 5, d.m_rcWhiteSwatch.top + 5) == 0x0000FFu, c.mode != 0);
+            EXPECT_EQ(
+                Pixel(dlg, d.m_rcWhiteSwatch.left + 5, d.m_rcWhiteSwatch.top + 5) == 0x0000FFu,
+                c.mode != 0);
         });
         UnloadFrame();
     }
 }
 
-TEST_F(MainDialogPaint, FramesLandOnTheirPixelsAtHalfScale)
-{
+TEST_F(MainDialogPaint, FramesLandOnTheirPixelsAtHalfScale) {
     settings.Area = {200, 100, 80, 60};
     settings.AreaColor = RGB(255, 0, 0);
     LoadFrame(1280, 960, [](int, int) { return 0x808080u; });
@@ -113,10 +115,11 @@ TEST_F(MainDialogPaint, FramesLandOnTheirPixelsAtHalfScale)
 }
 
 // Each image pixel's colour names its position, so the zoom's crop can be read back.
-uint32_t PositionColour(int x, int y) { return static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 | (y >> 8)); }
+uint32_t PositionColour(int x, int y) {
+    return static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 | (y >> 8));
+}
 
-TEST_F(MainDialogPaint, ZoomShowsACropAroundTheCursorKeptInsideTheImage)
-{
+TEST_F(MainDialogPaint, ZoomShowsACropAroundTheCursorKeptInsideTheImage) {
     LoadFrame(640, 480, PositionColour);
     Paint({}, [](CTessaroDlg& d, HWND dlg) {
         const RECT& zoom = ViewPanels.zoom;
@@ -125,20 +128,22 @@ TEST_F(MainDialogPaint, ZoomShowsACropAroundTheCursorKeptInsideTheImage)
         struct Case {
             int cx, cy, sx, sy;
         };
-        for (const Case c : {Case{10, 470, 0, 480 - zH}, Case{320, 240, 320 - zW / 2, 240 - zH / 2}, Case{639, 0, 640 - zW, 0}}) {
+        for (const Case c : {Case{10, 470, 0, 480 - zH}, Case{320, 240, 320 - zW / 2, 240 - zH / 2},
+                             Case{639, 0, 640 - zW, 0}}) {
             userMouse(dlg, WM_MOUSEMOVE, ViewPanels.video.left + c.cx, ViewPanels.video.top + c.cy);
             userProcessPending();
             EXPECT_EQ(d.m_nCursorX, c.cx);
-            EXPECT_EQ(Pixel(dlg, zoom.left, zoom.top), PositionColour(c.sx, c.sy)) << c.cx << "," << c.cy;
+            EXPECT_EQ(Pixel(dlg, zoom.left, zoom.top), PositionColour(c.sx, c.sy))
+                << c.cx << "," << c.cy;
             // A mouse move invalidates the panel with right and bottom left out, as the
             // invalidation call takes them: the crop's last row and column stay as they were.
-            EXPECT_EQ(Pixel(dlg, zoom.right - 1, zoom.bottom - 1), PositionColour(c.sx + zW - 2, c.sy + zH - 2));
+            EXPECT_EQ(Pixel(dlg, zoom.right - 1, zoom.bottom - 1),
+                      PositionColour(c.sx + zW - 2, c.sy + zH - 2));
         }
     });
 }
 
-TEST_F(MainDialogPaint, ZoomOverASmallImageReadsNothingOutsideIt)
-{
+TEST_F(MainDialogPaint, ZoomOverASmallImageReadsNothingOutsideIt) {
     LoadFrame(64, 48, [](int, int) { return 0x808080u; });
     Paint({}, [](CTessaroDlg&, HWND dlg) {
         userMouse(dlg, WM_MOUSEMOVE, ViewPanels.video.left + 30, ViewPanels.video.top + 20);
@@ -152,8 +157,7 @@ TEST_F(MainDialogPaint, ZoomOverASmallImageReadsNothingOutsideIt)
     });
 }
 
-TEST_F(MainDialogPaint, CrossMarksTheCursorOnlyWhileFrozen)
-{
+TEST_F(MainDialogPaint, CrossMarksTheCursorOnlyWhileFrozen) {
     LoadFrame(640, 480, [](int, int) { return 0x808080u; });
     Paint({}, [](CTessaroDlg& d, HWND dlg) {
         const int x = ViewPanels.video.left + 200, y = ViewPanels.video.top + 100;
@@ -175,8 +179,7 @@ TEST_F(MainDialogPaint, CrossMarksTheCursorOnlyWhileFrozen)
     });
 }
 
-TEST_F(MainDialogPaint, GraphHasItsGridLabelsAndCurrentValue)
-{
+TEST_F(MainDialogPaint, GraphHasItsGridLabelsAndCurrentValue) {
     LoadFrame(640, 480, [](int, int) { return 0x808080u; });
     Paint({}, [](CTessaroDlg&, HWND dlg) {
         for (int y : {25, 75, 125, 175, 225, 275}) {
@@ -199,8 +202,7 @@ TEST_F(MainDialogPaint, GraphHasItsGridLabelsAndCurrentValue)
     });
 }
 
-TEST_F(MainDialogPaint, HistoryIsOnePixelPerValueEndingAtTheRight)
-{
+TEST_F(MainDialogPaint, HistoryIsOnePixelPerValueEndingAtTheRight) {
     LoadFrame(640, 480, [](int, int) { return 0x808080u; });
     std::vector<double> full(300, 0.5);
     full[298] = 1.0;
@@ -215,8 +217,7 @@ TEST_F(MainDialogPaint, HistoryIsOnePixelPerValueEndingAtTheRight)
     });
 }
 
-TEST_F(MainDialogPaint, FewOrNonFiniteValuesDrawNoSegmentsToThem)
-{
+TEST_F(MainDialogPaint, FewOrNonFiniteValuesDrawNoSegmentsToThem) {
     LoadFrame(640, 480, [](int, int) { return 0x808080u; });
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -230,8 +231,7 @@ TEST_F(MainDialogPaint, FewOrNonFiniteValuesDrawNoSegmentsToThem)
     }
 }
 
-TEST_F(MainDialogPaint, NoImageStoresTheWindowAndPaintsNothingMore)
-{
+TEST_F(MainDialogPaint, NoImageStoresTheWindowAndPaintsNothingMore) {
     ViewPanels.hWnd.store(nullptr);
     Paint({0.5, 0.5}, [](CTessaroDlg&, HWND dlg) {
         EXPECT_EQ(ViewPanels.hWnd.load(), dlg);
@@ -240,8 +240,7 @@ TEST_F(MainDialogPaint, NoImageStoresTheWindowAndPaintsNothingMore)
     EXPECT_EQ(ViewPanels.hWnd.load(), nullptr) << "forgotten as the dialog went";
 }
 
-TEST_F(MainDialogTest, MouseMapsPanelPixelsToImagePixelsAtTheDisplayScale)
-{
+TEST_F(MainDialogTest, MouseMapsPanelPixelsToImagePixelsAtTheDisplayScale) {
     SetCaptureSize(1280, 960);
     Run([](CTessaroDlg& d, HWND dlg) {
         const RECT& video = ViewPanels.video;

@@ -9,11 +9,14 @@
 
 namespace {
 
-bool Visible(HWND dlg, int id) { return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE; }
-LRESULT Check(HWND dlg, int id) { return SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0); }
+bool Visible(HWND dlg, int id) {
+    return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
+}
+LRESULT Check(HWND dlg, int id) {
+    return SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0);
+}
 
-TEST_F(MainDialogTest, EveryControlSitsInItsTemplateRectangleWithItsCaption)
-{
+TEST_F(MainDialogTest, EveryControlSitsInItsTemplateRectangleWithItsCaption) {
     Run([](CTessaroDlg&, HWND dlg) {
         userSaveWindowPng(dlg, ArtifactPath("main-dialog.png").c_str());
         RECT client{};
@@ -45,51 +48,65 @@ TEST_F(MainDialogTest, EveryControlSitsInItsTemplateRectangleWithItsCaption)
         EXPECT_GE(ViewPanels.video.right - ViewPanels.video.left + 1, 640);
         EXPECT_GE(ViewPanels.video.bottom - ViewPanels.video.top + 1, 480);
 
-        const std::pair<int, const char*> captions[] = {
-            {IDC_START_STOP, "調整開始"}, {IDC_CAPTURE_FORMAT, "取込サイズ変更"}, {IDC_IMAGE_QUALITY, "画質調整"},
-            {IDC_METHOD_GROUP, "調整方式"}, {IDC_MODE_DFS, "DFS"}, {IDC_MODE_MTF, "MTF"},
-            {IDC_AREA_GROUP, "処理範囲"}, {IDC_AREA_START_LABEL, "開始[X-Y]："}, {IDC_AREA_SIZE_LABEL, "幅 / 高さ："},
-            {IDC_AREA_COLOR_LABEL, "表示色："}, {IDC_SHOW_AREA, "処理範囲を表示する"},
-            {IDC_WHITE_GROUP, "白サンプリング範囲"}, {IDC_BLACK_GROUP, "黒サンプリング範囲"},
-            {IDC_SAVE_IMAGE, "画像保存"}, {IDCANCEL, "終了"}, {IDC_COEFFICIENT_GROUP, "グラフ表示係数"},
-            {IDC_CURSOR_X, "-1"}, {IDC_CURSOR_Y, "-1"}};
+        const std::pair<int, const char*> captions[] = {{IDC_START_STOP, "調整開始"},
+                                                        {IDC_CAPTURE_FORMAT, "取込サイズ変更"},
+                                                        {IDC_IMAGE_QUALITY, "画質調整"},
+                                                        {IDC_METHOD_GROUP, "調整方式"},
+                                                        {IDC_MODE_DFS, "DFS"},
+                                                        {IDC_MODE_MTF, "MTF"},
+                                                        {IDC_AREA_GROUP, "処理範囲"},
+                                                        {IDC_AREA_START_LABEL, "開始[X-Y]："},
+                                                        {IDC_AREA_SIZE_LABEL, "幅 / 高さ："},
+                                                        {IDC_AREA_COLOR_LABEL, "表示色："},
+                                                        {IDC_SHOW_AREA, "処理範囲を表示する"},
+                                                        {IDC_WHITE_GROUP, "白サンプリング範囲"},
+                                                        {IDC_BLACK_GROUP, "黒サンプリング範囲"},
+                                                        {IDC_SAVE_IMAGE, "画像保存"},
+                                                        {IDCANCEL, "終了"},
+                                                        {IDC_COEFFICIENT_GROUP, "グラフ表示係数"},
+                                                        {IDC_CURSOR_X, "-1"},
+                                                        {IDC_CURSOR_Y, "-1"}};
         for (const auto& [id, caption] : captions)
             EXPECT_EQ(ItemText(dlg, id), caption) << id;
         userPressKey(dlg, VK_ESCAPE);
     });
 }
 
-TEST_F(MainDialogTest, PanelsAreTheFramesInteriors)
-{
+TEST_F(MainDialogTest, PanelsAreTheFramesInteriors) {
     Run([](CTessaroDlg&, HWND dlg) {
         const RECT video = ItemRect(dlg, IDC_VIDEO);
         const RECT graph = ItemRect(dlg, IDC_GRAPH);
         const RECT zoom = ItemRect(dlg, IDC_ZOOM);
-        EXPECT_EQ(ViewPanels.video, (RECT{video.left + 2, video.top + 2, video.right - 2, video.bottom - 2}));
-        EXPECT_EQ(ViewPanels.graph, (RECT{graph.left + 1, graph.top + 1, graph.right - 1, graph.bottom - 1}));
-        EXPECT_EQ(ViewPanels.zoom, (RECT{zoom.left + 1, zoom.top + 1, zoom.right - 1, zoom.bottom - 1}));
+        EXPECT_EQ(ViewPanels.video,
+                  (RECT{video.left + 2, video.top + 2, video.right - 2, video.bottom - 2}));
+        EXPECT_EQ(ViewPanels.graph,
+                  (RECT{graph.left + 1, graph.top + 1, graph.right - 1, graph.bottom - 1}));
+        EXPECT_EQ(ViewPanels.zoom,
+                  (RECT{zoom.left + 1, zoom.top + 1, zoom.right - 1, zoom.bottom - 1}));
         userPressKey(dlg, VK_ESCAPE);
     });
 }
 
-TEST_F(MainDialogTest, ModeShowsItsGroups)
-{
+TEST_F(MainDialogTest, ModeShowsItsGroups) {
     struct Case {
         int mode;
         bool dfsChecked, mtfChecked, whiteAndBlack;
     };
-    for (const Case c : {Case{0, true, false, false}, Case{1, false, true, true}, Case{2, false, false, true}}) {
+    for (const Case c :
+         {Case{0, true, false, false}, Case{1, false, true, true}, Case{2, false, false, true}}) {
         settings.AdjustMode = c.mode;
         Run([&](CTessaroDlg&, HWND dlg) {
             SCOPED_TRACE(c.mode);
             EXPECT_EQ(Check(dlg, IDC_MODE_DFS), c.dfsChecked ? BST_CHECKED : BST_UNCHECKED);
             EXPECT_EQ(Check(dlg, IDC_MODE_MTF), c.mtfChecked ? BST_CHECKED : BST_UNCHECKED);
-            for (int id : {IDC_WHITE_GROUP, IDC_WHITE_X, IDC_SPIN_WHITE_X, IDC_WHITE_AREA_COLOR, IDC_BLACK_GROUP,
-                           IDC_BLACK_HEIGHT, IDC_SPIN_BLACK_HEIGHT, IDC_BLACK_AREA_COLOR})
+            for (int id :
+                 {IDC_WHITE_GROUP, IDC_WHITE_X, IDC_SPIN_WHITE_X, IDC_WHITE_AREA_COLOR,
+                  IDC_BLACK_GROUP, IDC_BLACK_HEIGHT, IDC_SPIN_BLACK_HEIGHT, IDC_BLACK_AREA_COLOR})
                 EXPECT_EQ(Visible(dlg, id), c.whiteAndBlack) << id;
             for (int id : {IDC_COEFFICIENT_GROUP, IDC_COEFFICIENT, IDC_SLIDER_COEFFICIENT})
                 EXPECT_EQ(Visible(dlg, id), !c.whiteAndBlack) << id;
-            for (int id : {IDC_AREA_GROUP, IDC_AREA_X, IDC_AREA_COLOR, IDC_START_STOP, IDC_SAVE_IMAGE, IDCANCEL})
+            for (int id : {IDC_AREA_GROUP, IDC_AREA_X, IDC_AREA_COLOR, IDC_START_STOP,
+                           IDC_SAVE_IMAGE, IDCANCEL})
                 EXPECT_TRUE(Visible(dlg, id)) << id;
             EXPECT_FALSE(Visible(dlg, IDC_SHOW_AREA));
             userPressKey(dlg, VK_ESCAPE);
@@ -97,8 +114,7 @@ TEST_F(MainDialogTest, ModeShowsItsGroups)
     }
 }
 
-TEST_F(MainDialogTest, FieldsShowTheLoadedValuesUnclamped)
-{
+TEST_F(MainDialogTest, FieldsShowTheLoadedValuesUnclamped) {
     settings.Area = {700, -5, 5000, 1};
     settings.AreaDisp = 5;
     settings.AdjustMode = 1;
@@ -118,12 +134,13 @@ TEST_F(MainDialogTest, FieldsShowTheLoadedValuesUnclamped)
     EXPECT_EQ(after.AreaDisp, 5);
 }
 
-TEST_F(MainDialogTest, SliderShowsTheNearestEndForACoefficientOutsideItsRange)
-{
-    for (const auto& [normalize, position] : {std::pair{0, 1}, std::pair{20000, 10000}, std::pair{5000, 5000}}) {
+TEST_F(MainDialogTest, SliderShowsTheNearestEndForACoefficientOutsideItsRange) {
+    for (const auto& [normalize, position] :
+         {std::pair{0, 1}, std::pair{20000, 10000}, std::pair{5000, 5000}}) {
         settings.Normalize = normalize;
         Run([&](CTessaroDlg&, HWND dlg) {
-            EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_SLIDER_COEFFICIENT), TBM_GETPOS, 0, 0), position);
+            EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_SLIDER_COEFFICIENT), TBM_GETPOS, 0, 0),
+                      position);
             EXPECT_EQ(ItemText(dlg, IDC_COEFFICIENT), std::to_string(normalize));
             userPressKey(dlg, VK_ESCAPE);
         });
@@ -131,11 +148,12 @@ TEST_F(MainDialogTest, SliderShowsTheNearestEndForACoefficientOutsideItsRange)
     }
 }
 
-TEST_F(MainDialogTest, SpinRangesFollowTheCaptureSize)
-{
-    const int spins[][2] = {{IDC_SPIN_AREA_X, 'x'},  {IDC_SPIN_AREA_Y, 'y'},  {IDC_SPIN_AREA_WIDTH, 'w'},  {IDC_SPIN_AREA_HEIGHT, 'h'},
-                            {IDC_SPIN_WHITE_X, 'x'}, {IDC_SPIN_WHITE_Y, 'y'}, {IDC_SPIN_WHITE_WIDTH, 'w'}, {IDC_SPIN_WHITE_HEIGHT, 'h'},
-                            {IDC_SPIN_BLACK_X, 'x'}, {IDC_SPIN_BLACK_Y, 'y'}, {IDC_SPIN_BLACK_WIDTH, 'w'}, {IDC_SPIN_BLACK_HEIGHT, 'h'}};
+TEST_F(MainDialogTest, SpinRangesFollowTheCaptureSize) {
+    const int spins[][2] = {
+        {IDC_SPIN_AREA_X, 'x'},      {IDC_SPIN_AREA_Y, 'y'},       {IDC_SPIN_AREA_WIDTH, 'w'},
+        {IDC_SPIN_AREA_HEIGHT, 'h'}, {IDC_SPIN_WHITE_X, 'x'},      {IDC_SPIN_WHITE_Y, 'y'},
+        {IDC_SPIN_WHITE_WIDTH, 'w'}, {IDC_SPIN_WHITE_HEIGHT, 'h'}, {IDC_SPIN_BLACK_X, 'x'},
+        {IDC_SPIN_BLACK_Y, 'y'},     {IDC_SPIN_BLACK_WIDTH, 'w'},  {IDC_SPIN_BLACK_HEIGHT, 'h'}};
     for (const auto& [w, h] : {std::pair{320, 240}, std::pair{1920, 1080}}) {
         SetCaptureSize(w, h);
         Run([&](CTessaroDlg&, HWND dlg) {
@@ -153,8 +171,7 @@ TEST_F(MainDialogTest, SpinRangesFollowTheCaptureSize)
     }
 }
 
-TEST_F(MainDialogTest, TitleNamesTheSizeAndTheCamera)
-{
+TEST_F(MainDialogTest, TitleNamesTheSizeAndTheCamera) {
     const std::string longName(99, 'n');
     AddDevice(longName);
     struct Case {
@@ -173,8 +190,7 @@ TEST_F(MainDialogTest, TitleNamesTheSizeAndTheCamera)
     }
 }
 
-TEST_F(MainDialogTest, SetUpEmptiesTheGraph)
-{
+TEST_F(MainDialogTest, SetUpEmptiesTheGraph) {
     FocusHistory.Append(0.5);
     Run([](CTessaroDlg&, HWND dlg) {
         EXPECT_EQ(FocusHistory.Count(), 0);
@@ -188,8 +204,7 @@ struct MessageSeen {
     int count = 0;
 };
 
-void WatchNextMessage(MessageSeen* seen)
-{
+void WatchNextMessage(MessageSeen* seen) {
     userHookNextMessageBox([seen](const char* text, const char* caption, UINT type) {
         seen->text = text;
         seen->caption = caption;
@@ -199,16 +214,16 @@ void WatchNextMessage(MessageSeen* seen)
     });
 }
 
-TEST_F(MainDialogTest, EnterValidatesTheFieldsAndKeepsTheDialogOnAFailure)
-{
+TEST_F(MainDialogTest, EnterValidatesTheFieldsAndKeepsTheDialogOnAFailure) {
     struct Case {
         int id;
         const char* typed;
         const char* message;
     };
-    const Case cases[] = {{IDC_AREA_X, "-3", "0 から 9999 までの整数を入力してください。"},
-                          {IDC_WHITE_WIDTH, "", "整数を入力してください。"},
-                          {IDC_BLACK_HEIGHT, "10000", "1 から 9999 までの整数を入力してください。"}};
+    const Case cases[] = {
+        {IDC_AREA_X, "-3", "0 から 9999 までの整数を入力してください。"},
+        {IDC_WHITE_WIDTH, "", "整数を入力してください。"},
+        {IDC_BLACK_HEIGHT, "10000", "1 から 9999 までの整数を入力してください。"}};
     for (const Case& c : cases) {
         settings.AdjustMode = 1;
         const INT_PTR result = Run([&](CTessaroDlg&, HWND dlg) {
@@ -231,8 +246,7 @@ TEST_F(MainDialogTest, EnterValidatesTheFieldsAndKeepsTheDialogOnAFailure)
     }
 }
 
-TEST_F(MainDialogTest, EnterWithValidFieldsEndsTheDialog)
-{
+TEST_F(MainDialogTest, EnterWithValidFieldsEndsTheDialog) {
     // A field showing a value beyond the picture still passes (0 to 9999).
     const INT_PTR result = Run([](CTessaroDlg&, HWND dlg) {
         userTypeText(GetDlgItem(dlg, IDC_AREA_X), "5000");
@@ -241,8 +255,7 @@ TEST_F(MainDialogTest, EnterWithValidFieldsEndsTheDialog)
     EXPECT_EQ(result, IDOK);
 }
 
-TEST_F(MainDialogTest, SystemMenuAboutItemOpensTheAboutBox)
-{
+TEST_F(MainDialogTest, SystemMenuAboutItemOpensTheAboutBox) {
     bool aboutShown = false;
     const INT_PTR result = Run(
         [](CTessaroDlg&, HWND dlg) {

@@ -18,8 +18,7 @@ struct ClipCase {
     RECT expected;
 };
 
-TEST(ClipArea, BoundsEachSideOnItsOwn)
-{
+TEST(ClipArea, BoundsEachSideOnItsOwn) {
     const ClipCase cases[] = {
         {{600, 440, 100, 100}, {600, 440, 639, 479}},
         {{-10, -10, 50, 50}, {0, 0, 39, 39}},
@@ -29,10 +28,10 @@ TEST(ClipArea, BoundsEachSideOnItsOwn)
     };
     for (const ClipCase& c : cases) {
         const RECT r = ClipArea(c.area, 640, 480);
-        EXPECT_TRUE(r.left == c.expected.left && r.top == c.expected.top && r.right == c.expected.right &&
-                    r.bottom == c.expected.bottom)
-            << "area " << c.area.x << "," << c.area.y << "," << c.area.width << "," << c.area.height << " gave "
-            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_TRUE(r.left == c.expected.left && r.top == c.expected.top &&
+                    r.right == c.expected.right && r.bottom == c.expected.bottom)
+            << "area " << c.area.x << "," << c.area.y << "," << c.area.width << "," << c.area.height
+            << " gave " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
 }
 
@@ -42,8 +41,7 @@ struct NormalizeCase {
     int expected;
 };
 
-TEST(DfsNormalizeValue, CountsColumnsInclusiveAndRowsExclusive)
-{
+TEST(DfsNormalizeValue, CountsColumnsInclusiveAndRowsExclusive) {
     const NormalizeCase cases[] = {
         {{220, 140, 419, 339}, 5000, 1015},  // 200 x 199 x 255 / 2 = 5,074,500
         {{220, 140, 419, 339}, 0, 5074500},
@@ -56,12 +54,11 @@ TEST(DfsNormalizeValue, CountsColumnsInclusiveAndRowsExclusive)
     };
     for (const NormalizeCase& c : cases)
         EXPECT_EQ(DfsNormalizeValue(c.area, c.coefficient), c.expected)
-            << c.area.left << "," << c.area.top << "," << c.area.right << "," << c.area.bottom << " / "
-            << c.coefficient;
+            << c.area.left << "," << c.area.top << "," << c.area.right << "," << c.area.bottom
+            << " / " << c.coefficient;
 }
 
-TEST(FocusHistoryTest, KeepsTheLast300OldestFirst)
-{
+TEST(FocusHistoryTest, KeepsTheLast300OldestFirst) {
     const struct {
         int appended;
         int count;
@@ -84,16 +81,15 @@ TEST(FocusHistoryTest, KeepsTheLast300OldestFirst)
     EXPECT_EQ(FocusHistory.Count(), 0);
 }
 
-TEST(DisplayScaleTest, FitsTheLiveViewInto640By480)
-{
+TEST(DisplayScaleTest, FitsTheLiveViewInto640By480) {
     const struct {
         int w, h;
         double scale;
         int dw, dh;
     } cases[] = {
-        {640, 480, 1.0, 640, 480},   {639, 479, 1.0, 639, 479},    {320, 240, 1.0, 320, 240},
-        {800, 600, 0.8, 640, 480},   {1280, 720, 0.5, 640, 360},   {1024, 480, 0.625, 640, 300},
-        {640, 240, 1.0, 640, 240},   {1920, 1080, 1.0 / 3, 640, 360},
+        {640, 480, 1.0, 640, 480}, {639, 479, 1.0, 639, 479},       {320, 240, 1.0, 320, 240},
+        {800, 600, 0.8, 640, 480}, {1280, 720, 0.5, 640, 360},      {1024, 480, 0.625, 640, 300},
+        {640, 240, 1.0, 640, 240}, {1920, 1080, 1.0 / 3, 640, 360},
     };
     CImgAcqCtrl ctrl;
     for (const auto& c : cases) {
@@ -109,8 +105,7 @@ TEST(DisplayScaleTest, FitsTheLiveViewInto640By480)
     }
 }
 
-TEST(SampleGrabberCallback, CountsReferencesAndAnswersItsInterfaces)
-{
+TEST(SampleGrabberCallback, CountsReferencesAndAnswersItsInterfaces) {
     CSampleGrabberCB* cb = new CSampleGrabberCB;
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(cb->QueryInterface(IID_IBaseFilter, &p), E_NOINTERFACE);
@@ -127,8 +122,7 @@ TEST(SampleGrabberCallback, CountsReferencesAndAnswersItsInterfaces)
 }
 
 // A 640 x 480 frame built from a top-down grey picture, delivered bottom-up.
-std::vector<BYTE> GreyFrame(int width, int height, const std::function<BYTE(int x, int y)>& grey)
-{
+std::vector<BYTE> GreyFrame(int width, int height, const std::function<BYTE(int x, int y)>& grey) {
     const size_t stride = FrameStride(width);
     std::vector<BYTE> frame(stride * height);
     for (int y = 0; y < height; ++y)
@@ -138,32 +132,30 @@ std::vector<BYTE> GreyFrame(int width, int height, const std::function<BYTE(int 
     return frame;
 }
 
-bool Inside(const AREA& a, int x, int y) { return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height; }
+bool Inside(const AREA& a, int x, int y) {
+    return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+}
 
 // The focus library writes its parameter file into the current directory at termination.
 class ProcessFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(getcwd(m_oldDir, sizeof m_oldDir), m_oldDir);
         ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
         AdjustSettings.Set(DefaultAdjustValues());
         FocusHistory.Reset();
         m_ctrl.m_FrameRing.Allocate(640, 480, Rgb24Header(640, 480, 640 * 480 * 3));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_ctrl.FreeBuffers();
         RovFcsTerminate();
         FocusHistory.Reset();
         EXPECT_EQ(chdir(m_oldDir), 0);
     }
-    void SetMode(int mode)
-    {
+    void SetMode(int mode) {
         AdjustSettings.Update([mode](ADJUST_VALUES& v) { v.AdjustMode = mode; });
     }
-    FOCUS_HISTORY_SNAPSHOT History()
-    {
+    FOCUS_HISTORY_SNAPSHOT History() {
         FOCUS_HISTORY_SNAPSHOT snap;
         FocusHistory.Snapshot(&snap);
         return snap;
@@ -174,8 +166,7 @@ protected:
     CImgAcqCtrl m_ctrl;
 };
 
-TEST_F(ProcessFrameTest, NothingIsAppendedWithoutAValue)
-{
+TEST_F(ProcessFrameTest, NothingIsAppendedWithoutAValue) {
     const std::vector<BYTE> uniform = GreyFrame(640, 480, [](int, int) { return BYTE{128}; });
     // Before the focus library exists every computation fails.
     m_ctrl.ProcessFrame(uniform.data(), static_cast<LONG>(uniform.size()));
@@ -200,8 +191,7 @@ TEST_F(ProcessFrameTest, NothingIsAppendedWithoutAValue)
     EXPECT_EQ(m_ctrl.m_FrameRing.latestIndex.load(), 1);
 }
 
-TEST_F(ProcessFrameTest, DfsMeasuresTheClippedAreaWithItsNormalizeValue)
-{
+TEST_F(ProcessFrameTest, DfsMeasuresTheClippedAreaWithItsNormalizeValue) {
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     // Columns alternate between white (luminance 235) and black (16) inside the area only.
     const AREA area = {600, 100, 100, 50};  // clipped to columns 600..639, rows 100..149
@@ -209,8 +199,8 @@ TEST_F(ProcessFrameTest, DfsMeasuresTheClippedAreaWithItsNormalizeValue)
         v.Area = area;
         v.Normalize = 7;
     });
-    const std::vector<BYTE> frame =
-        GreyFrame(640, 480, [&](int x, int y) { return BYTE(Inside(area, x, y) && x % 2 ? 255 : 0); });
+    const std::vector<BYTE> frame = GreyFrame(
+        640, 480, [&](int x, int y) { return BYTE(Inside(area, x, y) && x % 2 ? 255 : 0); });
     m_ctrl.ProcessFrame(frame.data(), static_cast<LONG>(frame.size()));
     ASSERT_EQ(History().count, 1);
     const double pairs = 39.0 * 49.0;  // (right - left) x (bottom - top)
@@ -222,8 +212,7 @@ TEST_F(ProcessFrameTest, DfsMeasuresTheClippedAreaWithItsNormalizeValue)
     EXPECT_EQ(last, History().values[0]);
 }
 
-TEST_F(ProcessFrameTest, MtfComparesTheSearchAreaWithWhiteAndBlack)
-{
+TEST_F(ProcessFrameTest, MtfComparesTheSearchAreaWithWhiteAndBlack) {
     ASSERT_EQ(RovFcsInitialize(), ROV_OK);
     SetMode(ADJUST_MODE_MTF);
     const ADJUST_VALUES v = AdjustSettings.Get();
@@ -243,11 +232,11 @@ TEST_F(ProcessFrameTest, MtfComparesTheSearchAreaWithWhiteAndBlack)
     EXPECT_DOUBLE_EQ(History().values[0], 1.0);
 }
 
-TEST_F(ProcessFrameTest, BufferCallbackFeedsTheProcessWideController)
-{
+TEST_F(ProcessFrameTest, BufferCallbackFeedsTheProcessWideController) {
     ImgAcqCtrl.m_FrameRing.Allocate(8, 2, Rgb24Header(8, 2, 0));
     const std::vector<BYTE> frame = TaggedFrame(8, 2, 1);
-    EXPECT_EQ(ImgAcqCtrl.m_pCallback->BufferCB(0, const_cast<BYTE*>(frame.data()), static_cast<LONG>(frame.size())),
+    EXPECT_EQ(ImgAcqCtrl.m_pCallback->BufferCB(0, const_cast<BYTE*>(frame.data()),
+                                               static_cast<LONG>(frame.size())),
               S_OK);
     EXPECT_EQ(ImgAcqCtrl.m_FrameRing.latestIndex.load(), 1);
     ImgAcqCtrl.FreeBuffers();

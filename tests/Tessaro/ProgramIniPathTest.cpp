@@ -13,16 +13,14 @@ namespace {
 
 // Runs body with dir as the current directory, then returns to the one before.
 template <typename Body>
-void InDirectory(const std::string& dir, Body body)
-{
+void InDirectory(const std::string& dir, Body body) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     body();
     std::filesystem::current_path(before);
 }
 
-TEST(ProgramIniPath, LiesBesideTheExecutable)
-{
+TEST(ProgramIniPath, LiesBesideTheExecutable) {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/cam/tessaro", "/opt/cam/Tessaro.ini"},
         {"/tessaro", "/Tessaro.ini"},
@@ -36,8 +34,7 @@ TEST(ProgramIniPath, LiesBesideTheExecutable)
 
 // A settings path cut to 260 bytes would name another file: the current directory stands
 // in, and when it does not fit either there is no settings file at all.
-TEST(ProgramIniPath, TooLongFallsBackToTheCurrentDirectoryOrToNone)
-{
+TEST(ProgramIniPath, TooLongFallsBackToTheCurrentDirectoryOrToNone) {
     TempDir dir;
     const std::string longExe = "/" + std::string(250, 'x') + "/tessaro";
     InDirectory(dir.path(), [&] {
@@ -55,12 +52,9 @@ TEST(ProgramIniPath, TooLongFallsBackToTheCurrentDirectoryOrToNone)
     });
 }
 
-
-
 // Cameras that exist but cannot be opened are named once, each with its cause, in one
 // warning; without any, nothing is shown.
-TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause)
-{
+TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause) {
     int shown = 0;
     std::string text, caption;
     UINT type = 0;
@@ -80,11 +74,12 @@ TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause)
     ASSERT_EQ(shown, 1);
     EXPECT_EQ(caption, "Tessaro");
     EXPECT_EQ(type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
-    EXPECT_EQ(text,
-              "Some cameras could not be opened:\n"
-              "HD Webcam (/dev/video0): permission denied (this user needs access to the video devices: "
-              "membership of the \"video\" group, then a new login)\n"
-              "/dev/video2: camera busy: another program is using it");
+    EXPECT_EQ(
+        text,
+        "Some cameras could not be opened:\n"
+        "HD Webcam (/dev/video0): permission denied (this user needs access to the video devices: "
+        "membership of the \"video\" group, then a new login)\n"
+        "/dev/video2: camera busy: another program is using it");
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 
 namespace {
 
-DeviceEntry Entry(int index, const char* name)
-{
+DeviceEntry Entry(int index, const char* name) {
     DeviceEntry e{};
     e.index = index;
     std::strncpy(e.name, name, sizeof e.name - 1);
@@ -24,23 +23,25 @@ protected:
     void TearDown() override { DeviceList.clear(); }
 
     // The combo's items in list order and its selection.
-    static std::vector<std::string> Items(HWND dlg)
-    {
+    static std::vector<std::string> Items(HWND dlg) {
         HWND combo = GetDlgItem(dlg, IDC_DEVICE_COMBO);
         std::vector<std::string> items;
         const int n = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < n; ++i) {
             char text[128] = "";
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
             items.push_back(text);
         }
         return items;
     }
-    static int Selection(HWND dlg) { return static_cast<int>(SendMessageA(GetDlgItem(dlg, IDC_DEVICE_COMBO), CB_GETCURSEL, 0, 0)); }
+    static int Selection(HWND dlg) {
+        return static_cast<int>(
+            SendMessageA(GetDlgItem(dlg, IDC_DEVICE_COMBO), CB_GETCURSEL, 0, 0));
+    }
 };
 
-TEST_F(SelectDialog, ListsNamesInEnumerationOrderWithTheStoredChoice)
-{
+TEST_F(SelectDialog, ListsNamesInEnumerationOrderWithTheStoredChoice) {
     ImgAcqCtrl.m_nDeviceNo = 2;
     CDeviceSelectDlg dlg;
     const INT_PTR result = RunModal(dlg, [](HWND wnd) {
@@ -53,8 +54,7 @@ TEST_F(SelectDialog, ListsNamesInEnumerationOrderWithTheStoredChoice)
     EXPECT_EQ(ImgAcqCtrl.m_nDeviceNo, 2);
 }
 
-TEST_F(SelectDialog, OkStoresTheChosenCamera)
-{
+TEST_F(SelectDialog, OkStoresTheChosenCamera) {
     ImgAcqCtrl.m_nDeviceNo = 2;
     CDeviceSelectDlg dlg;
     const INT_PTR result = RunModal(dlg, [](HWND wnd) {
@@ -65,8 +65,7 @@ TEST_F(SelectDialog, OkStoresTheChosenCamera)
     EXPECT_EQ(ImgAcqCtrl.m_nDeviceNo, 1);
 }
 
-TEST_F(SelectDialog, EveryWayOfCancellingKeepsTheStoredNumber)
-{
+TEST_F(SelectDialog, EveryWayOfCancellingKeepsTheStoredNumber) {
     const std::pair<const char*, std::function<void(HWND)>> ways[] = {
         {"cancel button", [](HWND wnd) { Click(wnd, IDCANCEL); }},
         {"escape", [](HWND wnd) { userPressKey(GetDlgItem(wnd, IDC_DEVICE_COMBO), VK_ESCAPE); }},
@@ -85,8 +84,7 @@ TEST_F(SelectDialog, EveryWayOfCancellingKeepsTheStoredNumber)
 }
 
 // A stored number outside the list never lets OK confirm an empty selection.
-TEST_F(SelectDialog, StoredNumberOutsideTheListSelectsTheFirstCamera)
-{
+TEST_F(SelectDialog, StoredNumberOutsideTheListSelectsTheFirstCamera) {
     for (int stored : {0, 3, -1}) {
         ImgAcqCtrl.m_nDeviceNo = stored;
         CDeviceSelectDlg dlg;

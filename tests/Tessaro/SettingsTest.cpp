@@ -10,20 +10,17 @@
 #include "support/TempDir.h"
 
 // Found by argument lookup: AREA lives in the global namespace.
-inline bool operator==(const AREA& a, const AREA& b)
-{
+inline bool operator==(const AREA& a, const AREA& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-inline std::ostream& operator<<(std::ostream& os, const AREA& a)
-{
+inline std::ostream& operator<<(std::ostream& os, const AREA& a) {
     return os << "{" << a.x << ", " << a.y << ", " << a.width << ", " << a.height << "}";
 }
 
 namespace {
 
-std::vector<std::string> NonEmptyLines(const std::string& text)
-{
+std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -37,8 +34,7 @@ std::vector<std::string> NonEmptyLines(const std::string& text)
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::strcpy(ProgramIniPath, dir.file("Tessaro.ini").c_str());
         // Values that no default equals, so a key that is not read shows.
         ADJUST_VALUES junk{};
@@ -49,8 +45,7 @@ protected:
         ctrl.m_nDeviceNo = ctrl.m_nXsize = ctrl.m_nYsize = -7;
     }
 
-    void ExpectDefaultsExceptAreaAndXsize()
-    {
+    void ExpectDefaultsExceptAreaAndXsize() {
         const ADJUST_VALUES v = AdjustSettings.Get();
         EXPECT_EQ(ctrl.m_nDeviceNo, 1);
         EXPECT_EQ(ctrl.m_nYsize, 480);
@@ -68,8 +63,7 @@ protected:
     CImgAcqCtrl ctrl;
 };
 
-TEST_F(SettingsFile, NoFileGivesEveryDefault)
-{
+TEST_F(SettingsFile, NoFileGivesEveryDefault) {
     EXPECT_EQ(ctrl.LoadSettings(), 1);
     ExpectDefaultsExceptAreaAndXsize();
     EXPECT_EQ(ctrl.m_nXsize, 640);
@@ -78,8 +72,7 @@ TEST_F(SettingsFile, NoFileGivesEveryDefault)
 }
 
 // Without a settings path that fits, nothing is read from or written to a cut name.
-TEST_F(SettingsFile, NoPathKeepsDefaultsAndWritesNothing)
-{
+TEST_F(SettingsFile, NoPathKeepsDefaultsAndWritesNothing) {
     ProgramIniPath[0] = '\0';
     EXPECT_EQ(ctrl.LoadSettings(), 1);
     ExpectDefaultsExceptAreaAndXsize();
@@ -88,8 +81,7 @@ TEST_F(SettingsFile, NoPathKeepsDefaultsAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(SettingsFile, PartialFileKeepsWhatItHolds)
-{
+TEST_F(SettingsFile, PartialFileKeepsWhatItHolds) {
     writeTextFile(ProgramIniPath, "[SYSTEM]\nXsize=800\n");
     EXPECT_EQ(ctrl.LoadSettings(), 1);
     EXPECT_EQ(ctrl.m_nXsize, 800);
@@ -97,12 +89,12 @@ TEST_F(SettingsFile, PartialFileKeepsWhatItHolds)
     EXPECT_EQ(AdjustSettings.Get().Area, (AREA{220, 140, 200, 200}));
 }
 
-TEST_F(SettingsFile, BadValuesTakeTheirOwnDefaultOnly)
-{
-    writeTextFile(ProgramIniPath,
-              "[SYSTEM]\nDeviceNo=3\nXsize=1280\nYsize=720\nArea=1 2 3\nAreaColor=000\nAdjustMode=7\n"
-              "AreaDisp=0\n[MTF]\nWhiteArea=5 6 7 8\nWhiteAreaColor=-1\nBlackArea=x\nBlackAreaColor=12\n"
-              "[DFS]\nNormalize=abc\n");
+TEST_F(SettingsFile, BadValuesTakeTheirOwnDefaultOnly) {
+    writeTextFile(
+        ProgramIniPath,
+        "[SYSTEM]\nDeviceNo=3\nXsize=1280\nYsize=720\nArea=1 2 3\nAreaColor=000\nAdjustMode=7\n"
+        "AreaDisp=0\n[MTF]\nWhiteArea=5 6 7 8\nWhiteAreaColor=-1\nBlackArea=x\nBlackAreaColor=12\n"
+        "[DFS]\nNormalize=abc\n");
     EXPECT_EQ(ctrl.LoadSettings(), 1);
     const ADJUST_VALUES v = AdjustSettings.Get();
     EXPECT_EQ(ctrl.m_nDeviceNo, 3);
@@ -119,8 +111,7 @@ TEST_F(SettingsFile, BadValuesTakeTheirOwnDefaultOnly)
     EXPECT_EQ(v.Normalize, 5000);
 }
 
-TEST_F(SettingsFile, SaveWritesSectionsKeysAndAreasAsSizes)
-{
+TEST_F(SettingsFile, SaveWritesSectionsKeysAndAreasAsSizes) {
     ctrl.m_nDeviceNo = 2;
     ctrl.m_nXsize = 1280;
     ctrl.m_nYsize = 720;
@@ -128,10 +119,21 @@ TEST_F(SettingsFile, SaveWritesSectionsKeysAndAreasAsSizes)
     SetDefaultAreas(1280, 720);
     AdjustSettings.Update([](ADJUST_VALUES& v) { v.WhiteAreaColor = 0xFFFFFFFF; });
     EXPECT_EQ(ctrl.SaveSettings(), 1);
-    const std::vector<std::string> expected = {
-        "[SYSTEM]", "DeviceNo=2", "Xsize=1280", "Ysize=720", "Area=440 210 400 300", "AreaColor=65280",
-        "AdjustMode=0", "AreaDisp=1", "[MTF]", "WhiteArea=140 510 200 150", "WhiteAreaColor=-1",
-        "BlackArea=940 510 200 150", "BlackAreaColor=1973790", "[DFS]", "Normalize=5000"};
+    const std::vector<std::string> expected = {"[SYSTEM]",
+                                               "DeviceNo=2",
+                                               "Xsize=1280",
+                                               "Ysize=720",
+                                               "Area=440 210 400 300",
+                                               "AreaColor=65280",
+                                               "AdjustMode=0",
+                                               "AreaDisp=1",
+                                               "[MTF]",
+                                               "WhiteArea=140 510 200 150",
+                                               "WhiteAreaColor=-1",
+                                               "BlackArea=940 510 200 150",
+                                               "BlackAreaColor=1973790",
+                                               "[DFS]",
+                                               "Normalize=5000"};
     EXPECT_EQ(NonEmptyLines(readTextFile(ProgramIniPath)), expected);
 
     // And it reads back unchanged.
@@ -149,8 +151,7 @@ struct LayoutCase {
     AREA area, white, black;
 };
 
-TEST(SetDefaultAreas, ScalesTheReferenceLayout)
-{
+TEST(SetDefaultAreas, ScalesTheReferenceLayout) {
     const LayoutCase cases[] = {
         {640, 480, {220, 140, 200, 200}, {70, 340, 100, 100}, {470, 340, 100, 100}},
         {320, 240, {110, 70, 100, 100}, {35, 170, 50, 50}, {235, 170, 50, 50}},

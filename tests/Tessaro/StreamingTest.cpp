@@ -21,8 +21,7 @@ namespace {
 
 // A reader three frame periods late still holds its slot: the writer drops that frame
 // instead of waiting, and the reader's picture stays intact.
-TEST(FrameRingThreads, WriterDropsTheFrameWhoseSlotAReaderStillHolds)
-{
+TEST(FrameRingThreads, WriterDropsTheFrameWhoseSlotAReaderStillHolds) {
     FrameRing ring;
     ring.Allocate(4, 2, Rgb24Header(4, 2, 0));
     const std::vector<BYTE> first = TaggedFrame(4, 2, 10);
@@ -73,8 +72,7 @@ struct PaintReader {
     std::atomic<bool> badImage{false};
     std::atomic<int> picturesSeen{0};  // paints of a written frame (slots start black)
 
-    void Run()
-    {
+    void Run() {
         while (!stop.load()) {
             {
                 CLatestFrame latest(ImgAcqCtrl.m_FrameRing);
@@ -105,8 +103,7 @@ struct PaintReader {
 };
 
 // Waits until the history holds count values; false after the deadline.
-bool WaitForHistory(int count, std::chrono::seconds limit)
-{
+bool WaitForHistory(int count, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (FocusHistory.Count() < count) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -118,8 +115,7 @@ bool WaitForHistory(int count, std::chrono::seconds limit)
 
 class SimulatedCameraGraph : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("TESSARO_SIM_CAMERAS", "1", 1);
         ASSERT_EQ(getcwd(m_oldDir, sizeof m_oldDir), m_oldDir);
         ASSERT_EQ(chdir(m_dir.path().c_str()), 0);  // the focus library's parameter file
@@ -128,8 +124,7 @@ protected:
         SetDefaultAreas(1920, 1080);
         FocusHistory.Reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ImgAcqCtrl.Teardown();
         RovFcsTerminate();
         FocusHistory.Reset();
@@ -141,8 +136,7 @@ protected:
     char m_oldDir[4096];
 };
 
-TEST_F(SimulatedCameraGraph, FramesAreMeasuredByBothMethodsWhilePaintingReads)
-{
+TEST_F(SimulatedCameraGraph, FramesAreMeasuredByBothMethodsWhilePaintingReads) {
     const int devices = ImgAcqCtrl.EnumDevices();
     ASSERT_GE(devices, 1);
     ImgAcqCtrl.m_nDeviceNo = devices;  // the simulated camera comes after any real one
@@ -162,7 +156,8 @@ TEST_F(SimulatedCameraGraph, FramesAreMeasuredByBothMethodsWhilePaintingReads)
     // Generous: under ThreadSanitizer a simulated 1080p frame takes most of a second.
     const auto limit = std::chrono::seconds(900);
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (int step = 0; FocusHistory.Count() < 300 && std::chrono::steady_clock::now() < deadline; ++step) {
+    for (int step = 0; FocusHistory.Count() < 300 && std::chrono::steady_clock::now() < deadline;
+         ++step) {
         AdjustSettings.Update([step](ADJUST_VALUES& v) { v.Area.x = 660 + (step % 2) * 4; });
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
@@ -184,9 +179,11 @@ TEST_F(SimulatedCameraGraph, FramesAreMeasuredByBothMethodsWhilePaintingReads)
     EXPECT_GT(painter.picturesSeen.load(), 0);
     EXPECT_FALSE(painter.badImage.load()) << "painting saw an image of the wrong size";
     for (int i = 0; i < dfs.count; ++i)
-        ASSERT_TRUE(std::isfinite(dfs.values[i]) && dfs.values[i] > 0) << "DFS value " << i << ": " << dfs.values[i];
+        ASSERT_TRUE(std::isfinite(dfs.values[i]) && dfs.values[i] > 0)
+            << "DFS value " << i << ": " << dfs.values[i];
     for (int i = 0; i < mtf.count; ++i)
-        ASSERT_TRUE(std::isfinite(mtf.values[i]) && mtf.values[i] > 0) << "MTF value " << i << ": " << mtf.values[i];
+        ASSERT_TRUE(std::isfinite(mtf.values[i]) && mtf.values[i] > 0)
+            << "MTF value " << i << ": " << mtf.values[i];
 }
 
 }  // namespace

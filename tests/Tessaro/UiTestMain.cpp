@@ -3,8 +3,7 @@
 #include "resource.h"
 #include "support/WindowTestMain.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runWindowTests(argc, argv, [] {
         TessaroRegisterResources();
         CTessaroApp app;

@@ -9,13 +9,11 @@
 
 namespace {
 
-bool sameArea(const AREA& a, const AREA& b)
-{
+bool sameArea(const AREA& a, const AREA& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-TEST(V4L2Graph, ABusyCameraKeepsTheStoredSizeAndAreas)
-{
+TEST(V4L2Graph, ABusyCameraKeepsTheStoredSizeAndAreas) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam());  // set to 640 x 480 now
     std::shared_ptr<CaptureSource> camera = V4L2Camera::open("/dev/video0", device);

@@ -19,14 +19,14 @@
 
 class PrivateDisplay {
 public:
-    PrivateDisplay()
-    {
+    PrivateDisplay() {
         if (std::getenv("TESSARO_TEST_SHARED_DISPLAY") != nullptr)
             return;
         // A number of its own from a wide range: a server that has just ended removes its
         // socket by name, which would cut off a new server that took over its number.
-        std::mt19937 random(static_cast<unsigned>(::getpid()) ^
-                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937 random(
+            static_cast<unsigned>(::getpid()) ^
+            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
         for (int attempt = 0; attempt < 20 && m_pid <= 0; ++attempt)
             start(1000 + static_cast<int>(random() % 30000));
     }
@@ -37,15 +37,13 @@ public:
 private:
     static std::string lockPath(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
 
-    static bool exists(const std::string& path)
-    {
+    static bool exists(const std::string& path) {
         struct stat st;
         return ::stat(path.c_str(), &st) == 0;
     }
 
     // The process named in the server's lock file, or -1.
-    static pid_t lockOwner(int number)
-    {
+    static pid_t lockOwner(int number) {
         std::FILE* file = std::fopen(lockPath(number).c_str(), "r");
         if (file == nullptr)
             return -1;
@@ -56,21 +54,20 @@ private:
         return static_cast<pid_t>(pid);
     }
 
-    static bool accepts(const std::string& path)
-    {
+    static bool accepts(const std::string& path) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0)
             return false;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
-        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool connected =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
         return connected;
     }
 
-    void start(int number)
-    {
+    void start(int number) {
         const std::string name = ":" + std::to_string(number);
         if (exists(lockPath(number)))
             return;
@@ -80,8 +77,8 @@ private:
             std::freopen("/dev/null", "w", stderr);
             // -noreset: a reset when the last client leaves would drop a client that is
             // still in its handshake.
-            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                     static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (m_pid < 0)
@@ -105,8 +102,7 @@ private:
         stop();
     }
 
-    void stop()
-    {
+    void stop() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);

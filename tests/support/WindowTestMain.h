@@ -13,8 +13,7 @@
 #include "user/Toolkit.h"
 
 template <typename Run>
-int runWindowTests(int argc, char** argv, Run run)
-{
+int runWindowTests(int argc, char** argv, Run run) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
@@ -29,7 +28,8 @@ int runWindowTests(int argc, char** argv, Run run)
     int result = run();
     userTerminate();
     if (assertions > 0 && result == 0) {
-        std::fprintf(stderr, "FAILED: %d toolkit assertion(s) outside the tests\n", assertions.load());
+        std::fprintf(stderr, "FAILED: %d toolkit assertion(s) outside the tests\n",
+                     assertions.load());
         result = 1;
     }
     return result;

@@ -12,8 +12,8 @@ thread_local ThreadApartment t_apartment;
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
     if (pvReserved)
         return E_INVALIDARG;
-    DWORD model = (dwCoInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED
-                                                        : COINIT_MULTITHREADED;
+    DWORD model =
+        (dwCoInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
     ThreadApartment& a = t_apartment;
     if (a.count > 0) {
         if (a.model != model)
@@ -36,5 +36,7 @@ void CoUninitialize() {
 }
 
 namespace com {
-bool threadHasCom() { return t_apartment.count > 0; }
+bool threadHasCom() {
+    return t_apartment.count > 0;
+}
 }  // namespace com

@@ -87,7 +87,7 @@ public:
 
 private:
     std::mutex m_lock;
-    DWORD m_lastCookie = 0;                    // guarded by m_lock
+    DWORD m_lastCookie = 0;                     // guarded by m_lock
     std::vector<Registration> m_registrations;  // guarded by m_lock
     std::vector<BuiltIn> m_builtIns;            // guarded by m_lock
 };
@@ -181,7 +181,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
         return CO_E_NOTINITIALIZED;
     if (IUnknown* classObject = Registry::instance().findRegistered(rclsid, dwClsContext)) {
         IClassFactory* factory = nullptr;
-        HRESULT hr = classObject->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
+        HRESULT hr =
+            classObject->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
         classObject->Release();
         if (FAILED(hr) || !factory)
             return FAILED(hr) ? hr : E_NOINTERFACE;

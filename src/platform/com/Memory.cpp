@@ -4,7 +4,9 @@
 
 #include "com/Com.h"
 
-LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+LPVOID CoTaskMemAlloc(SIZE_T cb) {
+    return std::malloc(cb ? cb : 1);
+}
 
 LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb) {
     if (!pv)
@@ -16,7 +18,9 @@ LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb) {
     return std::realloc(pv, cb);
 }
 
-void CoTaskMemFree(LPVOID pv) { std::free(pv); }
+void CoTaskMemFree(LPVOID pv) {
+    std::free(pv);
+}
 
 // A BSTR points just past a 32-bit byte count and is followed by a 16-bit terminator.
 BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
@@ -58,7 +62,9 @@ UINT SysStringByteLen(BSTR bstr) {
     return bytes;
 }
 
-UINT SysStringLen(BSTR pbstr) { return SysStringByteLen(pbstr) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR pbstr) {
+    return SysStringByteLen(pbstr) / sizeof(OLECHAR);
+}
 
 void VariantInit(VARIANTARG* pvarg) {
     if (pvarg)
@@ -69,15 +75,12 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
     if (!pvarg)
         return E_INVALIDARG;
     switch (pvarg->vt) {
-    case VT_BSTR:
-        SysFreeString(pvarg->bstrVal);
-        break;
+    case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
     case VT_UNKNOWN:
         if (pvarg->punkVal)
             pvarg->punkVal->Release();
         break;
-    default:
-        break;
+    default: break;
     }
     pvarg->vt = VT_EMPTY;
     pvarg->llVal = 0;

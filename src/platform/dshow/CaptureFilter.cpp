@@ -13,7 +13,8 @@
 
 namespace dshow {
 
-const IID IID_ISourceAccess = {0x3E1B6A52, 0x6C0D, 0x4B8E, {0x9A, 0x17, 0x4F, 0x21, 0xC3, 0x55, 0x08, 0xD4}};
+const IID IID_ISourceAccess = {
+    0x3E1B6A52, 0x6C0D, 0x4B8E, {0x9A, 0x17, 0x4F, 0x21, 0xC3, 0x55, 0x08, 0xD4}};
 
 HRESULT fillPages(CAUUID* pages, const CLSID& page) {
     if (!pages)
@@ -36,7 +37,8 @@ bool rgb24Size(const AM_MEDIA_TYPE& mt, LONG& width, LONG& height) {
         (mt.subtype != MEDIASUBTYPE_RGB24 && mt.subtype != GUID_NULL))
         return false;
     const BITMAPINFOHEADER& bih = vih->bmiHeader;
-    if (bih.biBitCount != 24 || bih.biCompression != BI_RGB || bih.biWidth <= 0 || bih.biHeight <= 0)
+    if (bih.biBitCount != 24 || bih.biCompression != BI_RGB || bih.biWidth <= 0 ||
+        bih.biHeight <= 0)
         return false;
     width = bih.biWidth;
     height = bih.biHeight;
@@ -46,7 +48,8 @@ bool rgb24Size(const AM_MEDIA_TYPE& mt, LONG& width, LONG& height) {
 class CapturePin final : public BasePin, public IAMStreamConfig, public ISpecifyPropertyPages {
 public:
     CapturePin(IBaseFilter* owner, const std::atomic<FILTER_STATE>& state, CaptureSource& source)
-        : BasePin(owner, state, PINDIR_OUTPUT, u"Capture", &PIN_CATEGORY_CAPTURE), m_source(source) {}
+        : BasePin(owner, state, PINDIR_OUTPUT, u"Capture", &PIN_CATEGORY_CAPTURE),
+          m_source(source) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -121,7 +124,9 @@ public:
         return S_OK;
     }
 
-    HRESULT GetPages(CAUUID* pPages) override { return fillPages(pPages, CLSID_StreamFormatPropertyPage); }
+    HRESULT GetPages(CAUUID* pPages) override {
+        return fillPages(pPages, CLSID_StreamFormatPropertyPage);
+    }
 
     // Streaming thread: a sample's buffer for the source to render its next frame into.
     BYTE* lendBuffer(LONG bytes) {
@@ -164,7 +169,8 @@ protected:
         };
         add(current);
         for (const CaptureFormat& f : formats)
-            if (f.width != current.width || f.height != current.height || f.frameInterval != current.frameInterval)
+            if (f.width != current.width || f.height != current.height ||
+                f.frameInterval != current.frameInterval)
                 add(f);
     }
     void onConnected() override {
@@ -212,7 +218,8 @@ private:
     // A sample of bytes that nobody downstream holds any more; a new one while there are
     // fewer than MaxSamples. Free samples of another size are dropped.
     FrameSample* freeSample(LONG bytes) {
-        std::erase_if(m_samples, [bytes](const auto& s) { return s->GetSize() != bytes && s->unshared(); });
+        std::erase_if(m_samples,
+                      [bytes](const auto& s) { return s->GetSize() != bytes && s->unshared(); });
         for (const com::ComPtr<FrameSample>& sample : m_samples)
             if (sample->unshared())
                 return sample.get();
@@ -240,7 +247,9 @@ public:
     explicit CaptureFilter(std::shared_ptr<CaptureSource> source)
         : BaseFilter(GUID_NULL), m_source(std::move(source)), m_pin(self(), m_state, *m_source) {}
 
-    HRESULT GetPages(CAUUID* pPages) override { return fillPages(pPages, CLSID_ImageQualityPropertyPage); }
+    HRESULT GetPages(CAUUID* pPages) override {
+        return fillPages(pPages, CLSID_ImageQualityPropertyPage);
+    }
     CaptureSource* source() override { return m_source.get(); }
 
 protected:
@@ -264,11 +273,14 @@ protected:
         // No reference: the graph holds the filter and stops it before it goes away.
         m_events = nullptr;
         if (IFilterGraph* graph = graphLocked();
-            graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_events))))
+            graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink,
+                                                     reinterpret_cast<void**>(&m_events))))
             m_events->Release();
         m_source->lendBuffers([pin](LONG bytes) { return pin->lendBuffer(bytes); });
         HRESULT hr = m_source->start(
-            [pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) { pin->deliverFrame(bits, bytes, timestamp); },
+            [pin](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
+                pin->deliverFrame(bits, bytes, timestamp);
+            },
             [this](HRESULT reason) { reportStreamEnd(reason); });
         if (FAILED(hr)) {
             m_source->lendBuffers({});
@@ -298,7 +310,8 @@ private:
         if (!m_events)
             return;
         if (captureErrno(reason) == ENODEV)
-            m_events->Notify(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)), 0);
+            m_events->Notify(EC_DEVICE_LOST,
+                             reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)), 0);
         else
             m_events->Notify(EC_ERRORABORT, reason, 0);
     }

@@ -47,8 +47,8 @@ bool pinIsConnected(IPin* pin) {
 }
 
 // The num-th pin of filter (from 0) with the direction, category and major type given.
-HRESULT findPinOn(IBaseFilter* filter, PIN_DIRECTION direction, const GUID* category, const GUID* type,
-                  bool unconnectedOnly, int num, IPin** ppPin) {
+HRESULT findPinOn(IBaseFilter* filter, PIN_DIRECTION direction, const GUID* category,
+                  const GUID* type, bool unconnectedOnly, int num, IPin** ppPin) {
     *ppPin = nullptr;
     ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(pins.put())) || !pins)
@@ -100,7 +100,8 @@ public:
             return S_OK;
         for (PIN_DIRECTION direction : {PINDIR_OUTPUT, PINDIR_INPUT}) {
             ComPtr<IPin> pin;
-            for (int n = 0; findPinOn(pf, direction, pCategory, pType, false, n, pin.put()) == S_OK; ++n)
+            for (int n = 0; findPinOn(pf, direction, pCategory, pType, false, n, pin.put()) == S_OK;
+                 ++n)
                 if (SUCCEEDED(pin->QueryInterface(riid, ppint)))
                     return S_OK;
         }
@@ -133,8 +134,8 @@ public:
         return throughTee ? VFW_S_NOPREVIEWPIN : S_OK;
     }
 
-    HRESULT FindPin(IUnknown* pSource, PIN_DIRECTION pindir, const GUID* pCategory, const GUID* pType,
-                    BOOL fUnconnected, int num, IPin** ppPin) override {
+    HRESULT FindPin(IUnknown* pSource, PIN_DIRECTION pindir, const GUID* pCategory,
+                    const GUID* pType, BOOL fUnconnected, int num, IPin** ppPin) override {
         if (!pSource || !ppPin)
             return E_POINTER;
         *ppPin = nullptr;
@@ -172,14 +173,16 @@ private:
         if (!category || *category != PIN_CATEGORY_PREVIEW)
             return E_FAIL;
         ComPtr<IPin> capture;
-        if (findPinOn(filter.get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, true, 0, capture.put()) != S_OK)
+        if (findPinOn(filter.get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, true, 0,
+                      capture.put()) != S_OK)
             return E_FAIL;
         // A tee left unconnected by an earlier disconnection is used again.
         ComPtr<IBaseFilter> tee = unusedTee();
         bool added = false;
         HRESULT hr = S_OK;
         if (!tee) {
-            hr = CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, tee.putVoid());
+            hr = CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  tee.putVoid());
             if (FAILED(hr))
                 return hr;
             hr = m_graph->AddFilter(tee.get(), u"Smart Tee");
@@ -189,7 +192,8 @@ private:
         }
         hr = connectInto(capture, tee.get());
         if (SUCCEEDED(hr))
-            hr = findPinOn(tee.get(), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, nullptr, true, 0, out.put());
+            hr = findPinOn(tee.get(), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, nullptr, true, 0,
+                           out.put());
         if (FAILED(hr)) {
             disconnectAll(tee.get());
             if (added)

@@ -27,7 +27,8 @@ std::u16string toUtf16(const std::string& text) {
 // A read-only bag of string properties.
 class PropertyBag final : public com::ComObject<IPropertyBag> {
 public:
-    explicit PropertyBag(std::map<std::u16string, std::u16string> values) : m_values(std::move(values)) {}
+    explicit PropertyBag(std::map<std::u16string, std::u16string> values)
+        : m_values(std::move(values)) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         return queryOnly<IPropertyBag>(riid, ppv, IID_IPropertyBag);

@@ -52,7 +52,8 @@ void disconnectPins(IBaseFilter* filter) {
     });
 }
 
-class FilterGraph final : public com::ComObject<IGraphBuilder, IMediaControl, IMediaEventEx, IMediaEventSink> {
+class FilterGraph final
+    : public com::ComObject<IGraphBuilder, IMediaControl, IMediaEventEx, IMediaEventSink> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -159,13 +160,13 @@ public:
             return E_POINTER;
         std::lock_guard lock(m_lock);
         IBaseFilter* renderer = nullptr;
-        HRESULT hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      reinterpret_cast<void**>(&renderer));
+        HRESULT hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IBaseFilter, reinterpret_cast<void**>(&renderer));
         if (FAILED(hr))
             return VFW_E_CANNOT_RENDER;
         IPin* in = nullptr;
-        if (SUCCEEDED(AddFilter(renderer, u"Null Renderer")) && SUCCEEDED(renderer->FindPin(u"In", &in)) &&
-            ConnectDirect(out, in, nullptr) == S_OK) {
+        if (SUCCEEDED(AddFilter(renderer, u"Null Renderer")) &&
+            SUCCEEDED(renderer->FindPin(u"In", &in)) && ConnectDirect(out, in, nullptr) == S_OK) {
             hr = S_OK;
         } else {
             RemoveFilter(renderer);
@@ -345,8 +346,8 @@ private:
             PostMessageA(m_notify.window, m_notify.message, 0, m_notify.instance);
     }
 
-    std::mutex m_stateChange;     // serialises Run, Pause and Stop; no streaming thread takes it
-    std::recursive_mutex m_lock;  // graph calls may nest (Render adds and connects)
+    std::mutex m_stateChange;      // serialises Run, Pause and Stop; no streaming thread takes it
+    std::recursive_mutex m_lock;   // graph calls may nest (Render adds and connects)
     std::vector<Entry> m_filters;  // guarded by m_lock
     FILTER_STATE m_state = State_Stopped;  // guarded by m_lock
 

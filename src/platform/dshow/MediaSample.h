@@ -40,7 +40,8 @@ public:
 private:
     static constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = (HRESULT)0x80040251L;
 
-    FrameSample(std::unique_ptr<BYTE[]> data, LONG size) : m_data(std::move(data)), m_size(size), m_length(size) {}
+    FrameSample(std::unique_ptr<BYTE[]> data, LONG size)
+        : m_data(std::move(data)), m_size(size), m_length(size) {}
 
     const std::unique_ptr<BYTE[]> m_data;
     const LONG m_size;

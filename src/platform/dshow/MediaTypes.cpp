@@ -52,7 +52,9 @@ void deleteMediaTypeInternal(AM_MEDIA_TYPE* mt) {
 }
 
 bool matchesPartialType(const AM_MEDIA_TYPE& pattern, const AM_MEDIA_TYPE& mt) {
-    auto fits = [](const GUID& want, const GUID& have) { return want == GUID_NULL || want == have; };
+    auto fits = [](const GUID& want, const GUID& have) {
+        return want == GUID_NULL || want == have;
+    };
     return fits(pattern.majortype, mt.majortype) && fits(pattern.subtype, mt.subtype) &&
            fits(pattern.formattype, mt.formattype);
 }
@@ -69,10 +71,12 @@ HRESULT makeRgb24Type(const CaptureFormat& format, AM_MEDIA_TYPE* mt) {
     if (!vih)
         return E_OUTOFMEMORY;
     *vih = VIDEOINFOHEADER{};
-    DWORD imageBytes = static_cast<DWORD>(rgb24Stride(format.width)) * static_cast<DWORD>(format.height);
+    DWORD imageBytes =
+        static_cast<DWORD>(rgb24Stride(format.width)) * static_cast<DWORD>(format.height);
     vih->AvgTimePerFrame = format.frameInterval;
     if (format.frameInterval > 0)
-        vih->dwBitRate = static_cast<DWORD>(imageBytes * 8ull * 10000000ull / static_cast<ULONGLONG>(format.frameInterval));
+        vih->dwBitRate = static_cast<DWORD>(imageBytes * 8ull * 10000000ull /
+                                            static_cast<ULONGLONG>(format.frameInterval));
     BITMAPINFOHEADER& bih = vih->bmiHeader;
     bih.biSize = sizeof(BITMAPINFOHEADER);
     bih.biWidth = format.width;

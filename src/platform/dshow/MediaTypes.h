@@ -33,7 +33,9 @@ bool matchesPartialType(const AM_MEDIA_TYPE& pattern, const AM_MEDIA_TYPE& mt);
 const VIDEOINFOHEADER* videoInfo(const AM_MEDIA_TYPE& mt);
 
 // Bytes per row of a 24-bit bottom-up frame: padded to 4 bytes.
-constexpr LONG rgb24Stride(LONG width) { return (width * 3 + 3) & ~3; }
+constexpr LONG rgb24Stride(LONG width) {
+    return (width * 3 + 3) & ~3;
+}
 
 // The RGB24 bottom-up video type of a capture format (caller frees with freeMediaTypeContents).
 HRESULT makeRgb24Type(const CaptureFormat& format, AM_MEDIA_TYPE* mt);

@@ -8,7 +8,8 @@
 namespace dshow {
 
 // Our own identifier for the pin category query.
-const IID IID_IPinCategory = {0x62A2A38A, 0x9B3C, 0x4685, {0xB3, 0x9B, 0x80, 0x4F, 0xEB, 0x4C, 0xE3, 0xAC}};
+const IID IID_IPinCategory = {
+    0x62A2A38A, 0x9B3C, 0x4685, {0xB3, 0x9B, 0x80, 0x4F, 0xEB, 0x4C, 0xE3, 0xAC}};
 
 namespace {
 
@@ -84,7 +85,10 @@ void copyName(WCHAR* dst, size_t capacity, const std::u16string& name) {
 
 BasePin::BasePin(IBaseFilter* owner, const std::atomic<FILTER_STATE>& state,
                  PIN_DIRECTION direction, std::u16string name, const GUID* category)
-    : m_owner(owner), m_state(state), m_direction(direction), m_name(std::move(name)),
+    : m_owner(owner),
+      m_state(state),
+      m_direction(direction),
+      m_name(std::move(name)),
       m_category(category) {}
 
 BasePin::~BasePin() {
@@ -252,7 +256,9 @@ HRESULT BasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
     return S_OK;
 }
 
-HRESULT BasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
+HRESULT BasePin::QueryInternalConnections(IPin**, ULONG*) {
+    return E_NOTIMPL;
+}
 
 HRESULT BasePin::Receive(IMediaSample* sample) {
     if (!sample)
@@ -275,7 +281,8 @@ HRESULT PassThroughOutput::checkMediaType(const AM_MEDIA_TYPE& mt) {
     if (!m_input.isConnected())
         return VFW_E_NOT_CONNECTED;
     const AM_MEDIA_TYPE& in = m_input.connectionType();
-    bool same = mt.majortype == in.majortype && mt.subtype == in.subtype && mt.formattype == in.formattype;
+    bool same =
+        mt.majortype == in.majortype && mt.subtype == in.subtype && mt.formattype == in.formattype;
     return same ? S_OK : S_FALSE;
 }
 

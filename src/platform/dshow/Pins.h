@@ -86,8 +86,8 @@ private:
     const std::u16string m_name;
     const GUID* m_category;
     // Changed only while stopped (see above).
-    IPin* m_peer = nullptr;                // one reference
-    IMemInputPin* m_peerInput = nullptr;   // output pins: the peer's sample entry, one reference
+    IPin* m_peer = nullptr;               // one reference
+    IMemInputPin* m_peerInput = nullptr;  // output pins: the peer's sample entry, one reference
     MediaType m_type;
 };
 

@@ -81,7 +81,8 @@ public:
         if (index >= m_controls.size())
             return E_INVALIDARG;
         const SourceControl& c = m_controls[index];
-        m_pending[index] = std::clamp(value, static_cast<LONG>(c.minimum), static_cast<LONG>(c.maximum));
+        m_pending[index] =
+            std::clamp(value, static_cast<LONG>(c.minimum), static_cast<LONG>(c.maximum));
         return S_OK;
     }
     HRESULT IsPageDirty() override { return m_pending.empty() ? S_FALSE : S_OK; }
@@ -114,7 +115,8 @@ public:
         auto pending = m_pending.find(0);
         if (!m_config || pending == m_pending.end())
             return S_OK;
-        HRESULT hr = m_config->SetFormat(m_capabilities[static_cast<size_t>(pending->second)].get());
+        HRESULT hr =
+            m_config->SetFormat(m_capabilities[static_cast<size_t>(pending->second)].get());
         if (SUCCEEDED(hr)) {
             m_controls[0].value = pending->second;
             m_pending.clear();
@@ -148,8 +150,10 @@ private:
                 continue;
             }
             char text[64];
-            double fps = vih->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(vih->AvgTimePerFrame) : 0.0;
-            std::snprintf(text, sizeof text, "%d x %d, %.0f fps", static_cast<int>(vih->bmiHeader.biWidth),
+            double fps =
+                vih->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(vih->AvgTimePerFrame) : 0.0;
+            std::snprintf(text, sizeof text, "%d x %d, %.0f fps",
+                          static_cast<int>(vih->bmiHeader.biWidth),
                           static_cast<int>(vih->bmiHeader.biHeight), fps);
             if (now && now->bmiHeader.biWidth == vih->bmiHeader.biWidth &&
                 std::abs(now->bmiHeader.biHeight) == std::abs(vih->bmiHeader.biHeight))
@@ -215,7 +219,11 @@ HRESULT createPage(REFIID riid, void** ppv) {
 
 }  // namespace
 
-HRESULT createStreamFormatPage(REFIID riid, void** ppv) { return createPage<StreamFormatPage>(riid, ppv); }
-HRESULT createImageQualityPage(REFIID riid, void** ppv) { return createPage<ImageQualityPage>(riid, ppv); }
+HRESULT createStreamFormatPage(REFIID riid, void** ppv) {
+    return createPage<StreamFormatPage>(riid, ppv);
+}
+HRESULT createImageQualityPage(REFIID riid, void** ppv) {
+    return createPage<ImageQualityPage>(riid, ppv);
+}
 
 }  // namespace dshow

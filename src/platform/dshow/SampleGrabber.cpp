@@ -28,11 +28,11 @@ private:
     SampleGrabber& m_grabber;
 };
 
-
 class SampleGrabber final : public BaseFilter<ISampleGrabber> {
 public:
     SampleGrabber()
-        : BaseFilter(CLSID_SampleGrabber), m_input(*this, self(), m_state),
+        : BaseFilter(CLSID_SampleGrabber),
+          m_input(*this, self(), m_state),
           m_output(m_input, self(), m_state, u"Output") {}
 
     HRESULT SetOneShot(BOOL oneShot) override {
@@ -174,7 +174,7 @@ private:
     GrabberInput m_input;
     PassThroughOutput m_output;
     std::mutex m_lock;
-    MediaType m_accepted;                   // guarded by m_lock
+    MediaType m_accepted;                    // guarded by m_lock
     ISampleGrabberCB* m_callback = nullptr;  // guarded by m_lock; one reference
     LONG m_whichMethod = 0;                  // guarded by m_lock
     bool m_bufferSamples = false;            // guarded by m_lock
@@ -183,8 +183,12 @@ private:
     com::ComPtr<IMediaSample> m_latest;      // guarded by m_lock; null until one is buffered
 };
 
-HRESULT GrabberInput::checkMediaType(const AM_MEDIA_TYPE& mt) { return m_grabber.accepts(mt); }
-HRESULT GrabberInput::onReceive(IMediaSample* sample) { return m_grabber.receive(sample); }
+HRESULT GrabberInput::checkMediaType(const AM_MEDIA_TYPE& mt) {
+    return m_grabber.accepts(mt);
+}
+HRESULT GrabberInput::onReceive(IMediaSample* sample) {
+    return m_grabber.receive(sample);
+}
 
 }  // namespace
 

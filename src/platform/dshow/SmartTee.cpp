@@ -6,7 +6,6 @@
 namespace dshow {
 namespace {
 
-
 class SmartTee;
 
 class TeeInput final : public BasePin {
@@ -25,7 +24,8 @@ private:
 class SmartTee final : public BaseFilter<> {
 public:
     SmartTee()
-        : BaseFilter(CLSID_SmartTee), m_input(*this, self(), m_state),
+        : BaseFilter(CLSID_SmartTee),
+          m_input(*this, self(), m_state),
           m_capture(m_input, self(), m_state, u"Capture", &PIN_CATEGORY_CAPTURE),
           m_preview(m_input, self(), m_state, u"Preview", &PIN_CATEGORY_PREVIEW) {}
 
@@ -47,7 +47,9 @@ private:
     PassThroughOutput m_preview;
 };
 
-HRESULT TeeInput::onReceive(IMediaSample* sample) { return m_tee.receive(sample); }
+HRESULT TeeInput::onReceive(IMediaSample* sample) {
+    return m_tee.receive(sample);
+}
 
 }  // namespace
 

@@ -81,7 +81,8 @@ BOOL stretch(HDC dst, BlitRect to, HDC src, BlitRect from, DWORD rop) {
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     if (width <= 0 || height <= 0)
         return findDc(dst) ? TRUE : FALSE;
-    return stretch(dst, BlitRect{x, y, width, height}, src, BlitRect{xSrc, ySrc, width, height}, rop);
+    return stretch(dst, BlitRect{x, y, width, height}, src, BlitRect{xSrc, ySrc, width, height},
+                   rop);
 }
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,

@@ -88,8 +88,8 @@ thread_local int t_nextMap = 0;
 // The map of destination columns [x0, x1). The reference stays valid until this thread's
 // next call.
 const ColumnMap& columnMapFor(const PixelSource& src, const Axis& ax, int64_t x0, int64_t x1) {
-    const MapKey key{src.format, src.stride, ax.dstStart, ax.dstCount, ax.srcStart,
-                     ax.srcCount, ax.mirror, x0, x1};
+    const MapKey key{src.format,  src.stride, ax.dstStart, ax.dstCount, ax.srcStart,
+                     ax.srcCount, ax.mirror,  x0,          x1};
     for (const CachedMap& cached : t_maps)
         if (cached.valid && cached.key == key)
             return cached.map;
@@ -148,7 +148,8 @@ void blit(const Dc& dst, BlitRect to, const PixelSource& src, BlitRect from, DWO
     if (direct && src.format == SourceFormat::Xrgb32 && ax.dstCount == ax.srcCount && !ax.mirror &&
         ay.dstCount == ay.srcCount) {
         for (int64_t y = y0; y < y1; ++y) {
-            const auto* srcRow = reinterpret_cast<const uint32_t*>(src.top + ptrdiff_t(ay.source(y)) * src.stride);
+            const auto* srcRow =
+                reinterpret_cast<const uint32_t*>(src.top + ptrdiff_t(ay.source(y)) * src.stride);
             forEachSpan(y, [&](int64_t lo, int64_t hi) {
                 uint32_t* out = reinterpret_cast<uint32_t*>(dst.surface.row(int(y))) + lo;
                 // The unused byte reads as 0, as gathered pixels do.

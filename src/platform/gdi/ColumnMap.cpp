@@ -41,7 +41,8 @@ uint32_t fromMasks(const PixelSource& s, uint32_t v) {
 }
 
 template <class Word>
-void gatherMasked(const PixelSource& s, const uint8_t* row, const int32_t* off, int n, uint32_t* out) {
+void gatherMasked(const PixelSource& s, const uint8_t* row, const int32_t* off, int n,
+                  uint32_t* out) {
     for (int k = 0; k < n; ++k) {
         Word v;
         std::memcpy(&v, row + off[k], sizeof v);
@@ -106,7 +107,6 @@ void gather(const PixelSource& s, const uint8_t* row, const int32_t* off, int n,
     case SourceFormat::Masks32: gatherMasked<uint32_t>(s, row, off, n, out); break;
     }
 }
-
 
 constexpr int GroupColumns = 16;
 constexpr int WindowBytes = 128;

@@ -57,8 +57,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
     }
     case ObjectKind::Region:
         return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(dc, static_cast<HRGN>(obj))));
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -87,7 +86,9 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
     return static_cast<HPALETTE>(old);
 }
 
-UINT RealizePalette(HDC dc) { return findDc(dc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC dc) {
+    return findDc(dc) ? 0 : GDI_ERROR;
+}
 
 int SetBkMode(HDC dc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE)
@@ -100,7 +101,8 @@ int GetBkMode(HDC dc) {
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    return exchange(dc, COLORREF(CLR_INVALID), [&](Dc& d) { return swapValue(d.state.bkColor, color); });
+    return exchange(dc, COLORREF(CLR_INVALID),
+                    [&](Dc& d) { return swapValue(d.state.bkColor, color); });
 }
 
 COLORREF GetBkColor(HDC dc) {
@@ -138,7 +140,8 @@ int GetMapMode(HDC dc) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    return exchange(dc, COLORREF(CLR_INVALID), [&](Dc& d) { return swapValue(d.state.textColor, color); });
+    return exchange(dc, COLORREF(CLR_INVALID),
+                    [&](Dc& d) { return swapValue(d.state.textColor, color); });
 }
 
 COLORREF GetTextColor(HDC dc) {
@@ -146,7 +149,8 @@ COLORREF GetTextColor(HDC dc) {
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
-    return exchange(dc, UINT(GDI_ERROR), [&](Dc& d) { return swapValue(d.state.textAlign, align); });
+    return exchange(dc, UINT(GDI_ERROR),
+                    [&](Dc& d) { return swapValue(d.state.textAlign, align); });
 }
 
 UINT GetTextAlign(HDC dc) {

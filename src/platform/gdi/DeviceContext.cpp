@@ -50,7 +50,9 @@ std::shared_ptr<Dc> findDc(HDC dc) {
     return std::static_pointer_cast<Dc>(o);
 }
 
-HDC registerDc(std::shared_ptr<Dc> dc) { return static_cast<HDC>(registerObject(std::move(dc))); }
+HDC registerDc(std::shared_ptr<Dc> dc) {
+    return static_cast<HDC>(registerObject(std::move(dc)));
+}
 
 DcState defaultState() {
     DcState s;
@@ -82,7 +84,9 @@ void plotClipped(const Dc& dc, int x, int y, uint32_t px, Rop2 op) {
         writePixel(dc.surface, x, y, applyRop2(op, readPixel(dc.surface, x, y), px));
 }
 
-RECT clipBounds(const Dc& dc) { return boundsOf(dc.clip); }
+RECT clipBounds(const Dc& dc) {
+    return boundsOf(dc.clip);
+}
 
 namespace {
 
@@ -226,4 +230,6 @@ BOOL RestoreDC(HDC dc, int level) {
     return TRUE;
 }
 
-BOOL GdiFlush() { return TRUE; }
+BOOL GdiFlush() {
+    return TRUE;
+}

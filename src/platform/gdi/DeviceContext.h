@@ -31,11 +31,12 @@ struct DcState {
 };
 
 struct Dc : GdiObject {
-    explicit Dc(DcKind k) : GdiObject(k == DcKind::Memory ? ObjectKind::MemDc : ObjectKind::Dc), dcKind(k) {}
+    explicit Dc(DcKind k)
+        : GdiObject(k == DcKind::Memory ? ObjectKind::MemDc : ObjectKind::Dc), dcKind(k) {}
     ~Dc() override;
 
     const DcKind dcKind;
-    Surface surface;         // what the selected bitmap or the framebuffer holds
+    Surface surface;  // what the selected bitmap or the framebuffer holds
     DcState state;
     std::vector<DcState> saved;
     std::vector<RECT> clip;  // the clip region within the surface: what may be drawn

@@ -148,12 +148,12 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop) {
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop) {
     std::shared_ptr<Dc> d = findDc(dc);
     DibLayout dib;
-    if (!d || !bits || !parseDib(info, usage, d.get(), dib) || destWidth == 0 ||
-        destHeight == 0 || srcWidth == 0 || srcHeight == 0)
+    if (!d || !bits || !parseDib(info, usage, d.get(), dib) || destWidth == 0 || destHeight == 0 ||
+        srcWidth == 0 || srcHeight == 0)
         return 0;
     pointRows(dib, bits, dib.height);
     BlitRect from{xSrc, ySrc, srcWidth, srcHeight};

@@ -36,7 +36,9 @@ void fillFrame(const Dc& dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t
     fillRectClipped(dc, inclusive(r - thickness + 1, t + thickness, r, b - thickness), px, op);
 }
 
-std::shared_ptr<Brush> brushOrNull(HBRUSH brush) { return findBrush(brush); }
+std::shared_ptr<Brush> brushOrNull(HBRUSH brush) {
+    return findBrush(brush);
+}
 
 }  // namespace
 
@@ -55,9 +57,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     if (pen.style == PS_NULL) {
         // The platform fills one pixel less to the right and bottom without an outline.
         if (brush.style != BS_NULL)
-            fillRectClipped(*d, inclusive(box.left, box.top, int64_t(box.right) - 2,
-                                          int64_t(box.bottom) - 2),
-                            colorToPixel(brush.color), op);
+            fillRectClipped(
+                *d, inclusive(box.left, box.top, int64_t(box.right) - 2, int64_t(box.bottom) - 2),
+                colorToPixel(brush.color), op);
         return TRUE;
     }
     const PenReach reach = penReach(pen);
@@ -87,8 +89,8 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!d || !rect || !br)
         return 0;
     if (br->style != BS_NULL && !rectEmpty(*rect))
-        fillFrame(*d, rect->left, rect->top, int64_t(rect->right) - 1, int64_t(rect->bottom) - 1,
-                  1, colorToPixel(br->color), Rop2::CopyPen);
+        fillFrame(*d, rect->left, rect->top, int64_t(rect->right) - 1, int64_t(rect->bottom) - 1, 1,
+                  colorToPixel(br->color), Rop2::CopyPen);
     return 1;
 }
 

@@ -99,7 +99,9 @@ struct SizedFace {
 struct FontFile {
     std::string path;
     int index = 0;
-    bool operator<(const FontFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+    bool operator<(const FontFile& o) const {
+        return std::tie(path, index) < std::tie(o.path, o.index);
+    }
 };
 
 // A font as a context asks for it: its main face and, per character the face lacks,
@@ -187,10 +189,11 @@ private:
     // Guarded by m_lock. chars, when given, asks for a face holding them (per-character
     // fallback).
     bool match(const std::string& family, int weight, bool italic, const FcCharSet* chars,
-                      FontFile& out) {
+               FontFile& out) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pat, FC_WEIGHT, weight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_WEIGHT,
+                            weight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         if (chars)
             FcPatternAddCharSet(pat, FC_CHARSET, chars);
@@ -230,7 +233,8 @@ private:
             return nullptr;
         FT_Face f = probe->face.get();
         double asc = f->ascender, desc = -double(f->descender);
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->usWinAscent) {
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+            os2 && os2->usWinAscent) {
             asc = os2->usWinAscent;
             desc = os2->usWinDescent;
         }
@@ -240,8 +244,9 @@ private:
         auto font = std::make_unique<ResolvedFont>();
         FontMetrics& m = font->metrics;
         // Sizes beyond what a screen can show are cut to a large but finite one.
-        const int height = lf.lfHeight == 0 ? DefaultCellHeight
-                                            : int(std::clamp<LONG>(lf.lfHeight, -MaxPixelSize, MaxPixelSize));
+        const int height = lf.lfHeight == 0
+                               ? DefaultCellHeight
+                               : int(std::clamp<LONG>(lf.lfHeight, -MaxPixelSize, MaxPixelSize));
         if (height > 0) {
             font->ppem = int(std::lround(height * upem / (asc + desc)));
             m.ascent = int(std::lround(height * asc / (asc + desc)));
@@ -287,7 +292,8 @@ private:
     std::mutex m_lock;
     FT_Library m_library = nullptr;  // guarded by m_lock
     FcConfig* m_config = nullptr;    // guarded by m_lock
-    std::map<std::tuple<FontFile, int, bool>, std::unique_ptr<SizedFace>> m_faces;  // guarded by m_lock
+    std::map<std::tuple<FontFile, int, bool>, std::unique_ptr<SizedFace>>
+        m_faces;  // guarded by m_lock
     std::map<std::tuple<std::string, LONG, LONG, bool, bool>, std::unique_ptr<ResolvedFont>>
         m_fonts;  // guarded by m_lock
 };

@@ -11,11 +11,11 @@
 namespace gdi {
 
 struct Glyph {
-    int left = 0;     // from the pen position to the bitmap's left column
-    int top = 0;      // from the baseline up to the bitmap's top row
+    int left = 0;  // from the pen position to the bitmap's left column
+    int top = 0;   // from the baseline up to the bitmap's top row
     int width = 0;
     int height = 0;
-    int advance = 0;  // whole pixels
+    int advance = 0;                // whole pixels
     std::vector<uint8_t> coverage;  // width x height, 0 (none) to 255 (full)
 };
 

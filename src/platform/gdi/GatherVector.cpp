@@ -6,7 +6,9 @@
 
 namespace gdi {
 
-bool hasVectorGather() { return cpuHas(CpuFeature::Avx512Vbmi); }
+bool hasVectorGather() {
+    return cpuHas(CpuFeature::Avx512Vbmi);
+}
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void gatherGroups24(
     const uint8_t* row, const uint8_t* next, const ColumnGroup* groups, int count, uint32_t* out) {

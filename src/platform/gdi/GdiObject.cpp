@@ -100,7 +100,8 @@ public:
             return;
         std::lock_guard<std::mutex> guard(m_lock);
         // The oldest go first.
-        while (!m_free.empty() && (m_free.size() == MaxKept || m_bytes + storage.size() > MaxBytes)) {
+        while (!m_free.empty() &&
+               (m_free.size() == MaxKept || m_bytes + storage.size() > MaxBytes)) {
             m_bytes -= m_free.front().size();
             m_free.erase(m_free.begin());
         }
@@ -137,8 +138,8 @@ std::shared_ptr<Bitmap> makeBitmap32(int width, int height) {
     auto bmp = std::make_shared<Bitmap>();
     bmp->storage = storagePool().take(size_t(width) * height * 4);
     bmp->pooled = true;
-    bmp->surface = Surface{bmp->storage.data(), ptrdiff_t(width) * 4, width, height,
-                           PixelFormat::Xrgb32};
+    bmp->surface =
+        Surface{bmp->storage.data(), ptrdiff_t(width) * 4, width, height, PixelFormat::Xrgb32};
     return bmp;
 }
 
@@ -176,10 +177,10 @@ std::shared_ptr<GdiObject> makeStock(int index) {
     case DEFAULT_PALETTE: {
         // The twenty static colours of the platform's default palette.
         static const BYTE rgb[20][3] = {
-            {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128},
-            {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},
-            {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+            {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
         std::vector<PALETTEENTRY> e;
         for (const auto& c : rgb)
             e.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
@@ -219,7 +220,9 @@ std::shared_ptr<GdiObject> stockObject(int index) {
     return stocks().objects[index];
 }
 
-std::shared_ptr<Bitmap> stockBitmap() { return stocks().bitmap; }
+std::shared_ptr<Bitmap> stockBitmap() {
+    return stocks().bitmap;
+}
 
 }  // namespace gdi
 
@@ -235,7 +238,8 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     int s = style & 0x0F;
     if (s > PS_INSIDEFRAME || (style & 0xF0))
         return nullptr;
-    return static_cast<HPEN>(registerObject(std::make_shared<Pen>(s, width < 0 ? 0 : width, color)));
+    return static_cast<HPEN>(
+        registerObject(std::make_shared<Pen>(s, width < 0 ? 0 : width, color)));
 }
 
 HPEN CreatePenIndirect(const LOGPEN* pen) {
@@ -256,7 +260,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
     if (!palette || palette->palNumEntries == 0)
         return nullptr;
-    std::vector<PALETTEENTRY> e(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    std::vector<PALETTEENTRY> e(palette->palPalEntry,
+                                palette->palPalEntry + palette->palNumEntries);
     return static_cast<HPALETTE>(registerObject(std::make_shared<Palette>(std::move(e))));
 }
 
@@ -344,7 +349,6 @@ int GetObjectA(HGDIOBJ obj, int size, LPVOID buf) {
         BITMAP bm = describe(b);
         return copyOut(&bm, sizeof bm, size, buf);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

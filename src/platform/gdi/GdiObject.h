@@ -68,9 +68,9 @@ struct Bitmap : GdiObject {
     std::vector<uint8_t> storage;
     Surface surface;
     bool isDibSection = false;
-    BITMAPINFOHEADER dibHeader{};  // DIB sections only, as created
+    BITMAPINFOHEADER dibHeader{};       // DIB sections only, as created
     std::atomic<bool> selected{false};  // a bitmap lives in at most one memory context
-    bool pooled = false;  // storage goes back to the pool when the bitmap ends
+    bool pooled = false;                // storage goes back to the pool when the bitmap ends
 };
 
 struct Region : GdiObject {
@@ -100,11 +100,21 @@ std::shared_ptr<T> find(HGDIOBJ handle, ObjectKind kind) {
     return std::static_pointer_cast<T>(obj);
 }
 
-inline std::shared_ptr<Pen> findPen(HGDIOBJ h) { return find<Pen>(h, ObjectKind::Pen); }
-inline std::shared_ptr<Brush> findBrush(HGDIOBJ h) { return find<Brush>(h, ObjectKind::Brush); }
-inline std::shared_ptr<Font> findFont(HGDIOBJ h) { return find<Font>(h, ObjectKind::Font); }
-inline std::shared_ptr<Bitmap> findBitmap(HGDIOBJ h) { return find<Bitmap>(h, ObjectKind::Bitmap); }
-inline std::shared_ptr<Region> findRegion(HGDIOBJ h) { return find<Region>(h, ObjectKind::Region); }
+inline std::shared_ptr<Pen> findPen(HGDIOBJ h) {
+    return find<Pen>(h, ObjectKind::Pen);
+}
+inline std::shared_ptr<Brush> findBrush(HGDIOBJ h) {
+    return find<Brush>(h, ObjectKind::Brush);
+}
+inline std::shared_ptr<Font> findFont(HGDIOBJ h) {
+    return find<Font>(h, ObjectKind::Font);
+}
+inline std::shared_ptr<Bitmap> findBitmap(HGDIOBJ h) {
+    return find<Bitmap>(h, ObjectKind::Bitmap);
+}
+inline std::shared_ptr<Region> findRegion(HGDIOBJ h) {
+    return find<Region>(h, ObjectKind::Region);
+}
 inline std::shared_ptr<Palette> findPalette(HGDIOBJ h) {
     return find<Palette>(h, ObjectKind::Palette);
 }

@@ -7,7 +7,9 @@ using namespace gdi;
 
 namespace {
 
-std::shared_ptr<Icon> findIcon(HICON icon) { return find<Icon>(icon, ObjectKind::Icon); }
+std::shared_ptr<Icon> findIcon(HICON icon) {
+    return find<Icon>(icon, ObjectKind::Icon);
+}
 
 uint32_t over(uint32_t dst, uint32_t argb) {
     uint32_t a = argb >> 24;
@@ -27,7 +29,8 @@ HICON gdiCreateIconFromPixels(int width, int height, const uint32_t* argb) {
     if (!argb || width <= 0 || height <= 0 || width > 1024 || height > 1024)
         return nullptr;
     std::vector<uint32_t> pixels(argb, argb + size_t(width) * size_t(height));
-    return static_cast<HICON>(registerObject(std::make_shared<Icon>(width, height, std::move(pixels))));
+    return static_cast<HICON>(
+        registerObject(std::make_shared<Icon>(width, height, std::move(pixels))));
 }
 
 BOOL gdiGetIconPixels(HICON icon, int* width, int* height, uint32_t* argb) {
@@ -56,7 +59,8 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     if (!d || !ic)
         return FALSE;
     const int64_t right = int64_t(x) + ic->width, bottom = int64_t(y) + ic->height;
-    const RECT box{x, y, LONG(std::min<int64_t>(right, INT32_MAX)), LONG(std::min<int64_t>(bottom, INT32_MAX))};
+    const RECT box{x, y, LONG(std::min<int64_t>(right, INT32_MAX)),
+                   LONG(std::min<int64_t>(bottom, INT32_MAX))};
     for (const RECT& c : d->clip) {
         RECT r = intersect(box, c);
         for (LONG py = r.top; py < r.bottom; ++py)

@@ -137,8 +137,9 @@ void drawThinLine(const Dc& dc, POINT a, POINT b, const Pen& pen) {
         } else if (dc.state.rop2 == Rop2::CopyPen) {
             writePixel(dc.surface, int(x), int(y), on ? penPx : bkPx);
         } else {
-            writePixel(dc.surface, int(x), int(y),
-                       applyRop2(dc.state.rop2, readPixel(dc.surface, int(x), int(y)), on ? penPx : bkPx));
+            writePixel(
+                dc.surface, int(x), int(y),
+                applyRop2(dc.state.rop2, readPixel(dc.surface, int(x), int(y)), on ? penPx : bkPx));
         }
     }
 }

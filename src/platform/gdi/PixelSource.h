@@ -16,8 +16,8 @@ struct PixelSource {
     int64_t width = 0;
     int64_t height = 0;
     SourceFormat format = SourceFormat::Xrgb32;
-    uint32_t palette[256] = {};    // 0x00RRGGBB, for the palette formats
-    uint32_t masks[3] = {};        // red, green, blue for the mask formats
+    uint32_t palette[256] = {};  // 0x00RRGGBB, for the palette formats
+    uint32_t masks[3] = {};      // red, green, blue for the mask formats
 };
 
 // A rectangle of a blit: origin and size, a negative size mirroring (the rectangle then

@@ -12,7 +12,9 @@ using RectSet = std::vector<RECT>;
 
 enum class SetOp { And = 1, Or, Xor, Diff };
 
-inline bool rectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool rectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 RECT intersect(const RECT& a, const RECT& b);
 // The set combined by op, disjoint and merged into few rectangles, into out (which may be a
 // or b). out's memory is reused: once warm, combining allocates nothing.

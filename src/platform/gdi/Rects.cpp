@@ -5,9 +5,13 @@
 
 namespace {
 
-bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
-LONG add(LONG v, int d) { return LONG(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); }
+LONG add(LONG v, int d) {
+    return LONG(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -18,7 +22,9 @@ BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL SetRectEmpty(LPRECT rect) {
+    return SetRect(rect, 0, 0, 0, 0);
+}
 
 BOOL CopyRect(LPRECT dst, const RECT* src) {
     if (!dst || !src)
@@ -27,7 +33,9 @@ BOOL CopyRect(LPRECT dst, const RECT* src) {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rect) { return !rect || empty(*rect) ? TRUE : FALSE; }
+BOOL IsRectEmpty(const RECT* rect) {
+    return !rect || empty(*rect) ? TRUE : FALSE;
+}
 
 BOOL EqualRect(const RECT* a, const RECT* b) {
     if (!a || !b)
@@ -38,14 +46,16 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
 BOOL OffsetRect(LPRECT rect, int dx, int dy) {
     if (!rect)
         return FALSE;
-    *rect = RECT{add(rect->left, dx), add(rect->top, dy), add(rect->right, dx), add(rect->bottom, dy)};
+    *rect =
+        RECT{add(rect->left, dx), add(rect->top, dy), add(rect->right, dx), add(rect->bottom, dy)};
     return TRUE;
 }
 
 BOOL InflateRect(LPRECT rect, int dx, int dy) {
     if (!rect)
         return FALSE;
-    *rect = RECT{add(rect->left, -dx), add(rect->top, -dy), add(rect->right, dx), add(rect->bottom, dy)};
+    *rect = RECT{add(rect->left, -dx), add(rect->top, -dy), add(rect->right, dx),
+                 add(rect->bottom, dy)};
     return TRUE;
 }
 

@@ -11,13 +11,16 @@ namespace {
 // Sets out to the rectangle, reusing its memory.
 void setRect(RectSet& out, int left, int top, int right, int bottom) {
     // The platform orders the corners of a region rectangle.
-    RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right),
+           std::max(top, bottom)};
     out.clear();
     if (!rectEmpty(r))
         out.push_back(r);
 }
 
-SetOp setOp(int mode) { return SetOp(mode); }
+SetOp setOp(int mode) {
+    return SetOp(mode);
+}
 
 }  // namespace
 
@@ -110,7 +113,9 @@ int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode) {
     return complexity(d->clip);
 }
 
-int SelectClipRgn(HDC dc, HRGN rgn) { return ExtSelectClipRgn(dc, rgn, RGN_COPY); }
+int SelectClipRgn(HDC dc, HRGN rgn) {
+    return ExtSelectClipRgn(dc, rgn, RGN_COPY);
+}
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     HRGN rgn = CreateRectRgn(left, top, right, bottom);

@@ -28,8 +28,22 @@ struct Surface {
 
 // The binary raster operations R2_BLACK (1) to R2_WHITE (16).
 enum class Rop2 : uint8_t {
-    Black = 1, NotMergePen, MaskNotPen, NotCopyPen, MaskPenNot, Not, XorPen, NotMaskPen,
-    MaskPen, NotXorPen, Nop, MergeNotPen, CopyPen, MergePenNot, MergePen, White
+    Black = 1,
+    NotMergePen,
+    MaskNotPen,
+    NotCopyPen,
+    MaskPenNot,
+    Not,
+    XorPen,
+    NotMaskPen,
+    MaskPen,
+    NotXorPen,
+    Nop,
+    MergeNotPen,
+    CopyPen,
+    MergePenNot,
+    MergePen,
+    White
 };
 
 inline uint32_t colorToPixel(COLORREF c) {

@@ -45,7 +45,8 @@ void drawGlyph(const Dc& dc, const Glyph& g, int64_t left, int64_t top, uint32_t
 void drawLayout(const Dc& dc, const TextLayout& text, int64_t left, int64_t top) {
     if (dc.state.bkMode == OPAQUE) {
         auto c = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-        fillRectClipped(dc, RECT{c(left), c(top), c(left + text.width), c(top + text.metrics.height())},
+        fillRectClipped(dc,
+                        RECT{c(left), c(top), c(left + text.width), c(top + text.metrics.height())},
                         colorToPixel(dc.state.bkColor), Rop2::CopyPen);
     }
     const uint32_t color = colorToPixel(dc.state.textColor);
@@ -193,10 +194,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
     return static_cast<HFONT>(registerObject(std::make_shared<Font>(lf)));
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCSTR faceName) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;

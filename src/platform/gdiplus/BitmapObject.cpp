@@ -108,7 +108,8 @@ Status BitmapObject::getPalette(ColorPalette* palette, INT size) const {
 Status BitmapObject::setPalette(const ColorPalette* palette) {
     if (!palette || palette->Count == 0 || palette->Count > MaxPaletteEntries)
         return InvalidParameter;
-    const auto* entries = reinterpret_cast<const uint8_t*>(palette) + offsetof(ColorPalette, Entries);
+    const auto* entries =
+        reinterpret_cast<const uint8_t*>(palette) + offsetof(ColorPalette, Entries);
     m_palette.resize(palette->Count);
     std::memcpy(m_palette.data(), entries, palette->Count * sizeof(ARGB));
     m_paletteFlags = palette->Flags;

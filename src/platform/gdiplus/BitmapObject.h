@@ -31,13 +31,13 @@ public:
     Gdiplus::Status setPalette(const Gdiplus::ColorPalette* palette);
 
     bool locked() const { return m_lock.active; }
-    Gdiplus::Status lockBits(const Gdiplus::GpRect* rect, UINT flags,
-                             Gdiplus::PixelFormat format, Gdiplus::BitmapData* data);
+    Gdiplus::Status lockBits(const Gdiplus::GpRect* rect, UINT flags, Gdiplus::PixelFormat format,
+                             Gdiplus::BitmapData* data);
     Gdiplus::Status unlockBits(Gdiplus::BitmapData* data);
 
 private:
-    BitmapObject(int width, int height, Gdiplus::PixelFormat format) :
-        m_width(width), m_height(height), m_format(format) {}
+    BitmapObject(int width, int height, Gdiplus::PixelFormat format)
+        : m_width(width), m_height(height), m_format(format) {}
 
     int m_width;
     int m_height;

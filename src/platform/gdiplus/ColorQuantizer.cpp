@@ -21,7 +21,9 @@ uint32_t packRgb(const Rgba16& c) {
     return uint32_t(narrow8(c.r)) << 16 | uint32_t(narrow8(c.g)) << 8 | narrow8(c.b);
 }
 
-int channel(uint32_t rgb, int axis) { return int(rgb >> (16 - 8 * axis)) & 0xff; }
+int channel(uint32_t rgb, int axis) {
+    return int(rgb >> (16 - 8 * axis)) & 0xff;
+}
 
 size_t cellOf(uint32_t rgb) {
     size_t cell = 0;
@@ -74,7 +76,8 @@ struct Box {
     uint64_t pixels;
 };
 
-template <typename Fn> void forEachCell(const Box& box, Fn fn) {
+template <typename Fn>
+void forEachCell(const Box& box, Fn fn) {
     std::array<int, 3> p;
     for (p[0] = box.lo[0]; p[0] <= box.hi[0]; ++p[0])
         for (p[1] = box.lo[1]; p[1] <= box.hi[1]; ++p[1])

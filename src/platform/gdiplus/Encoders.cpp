@@ -10,13 +10,19 @@ using namespace Gdiplus;
 namespace Gdiplus {
 
 // Format identifiers b96b3cab... to b96b3cb1-0728-11d3-9d7b-0000f81ef32e.
-const GUID ImageFormatBMP = {0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatJPEG = {0xb96b3cae, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatPNG = {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatGIF = {0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatTIFF = {0xb96b3cb1, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatBMP = {
+    0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatJPEG = {
+    0xb96b3cae, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatPNG = {
+    0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatGIF = {
+    0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatTIFF = {
+    0xb96b3cb1, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
-const GUID EncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+const GUID EncoderQuality = {
+    0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
 
 }  // namespace Gdiplus
 
@@ -50,16 +56,18 @@ const EncoderEntry Encoders[] = {
      u"*.BMP;*.DIB;*.RLE", u"image/bmp", 1, 2, "BM"sv},
     {EncoderKind::Jpeg, builtinCodec(1), &ImageFormatJPEG, u"Built-in JPEG Codec", u"JPEG",
      u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", 1, 2, "\xff\xd8"sv},
-    {EncoderKind::Gif, builtinCodec(2), &ImageFormatGIF, u"Built-in GIF Codec", u"GIF",
-     u"*.GIF", u"image/gif", 2, 6, "GIF89aGIF87a"sv},
+    {EncoderKind::Gif, builtinCodec(2), &ImageFormatGIF, u"Built-in GIF Codec", u"GIF", u"*.GIF",
+     u"image/gif", 2, 6, "GIF89aGIF87a"sv},
     {EncoderKind::Tiff, builtinCodec(5), &ImageFormatTIFF, u"Built-in TIFF Codec", u"TIFF",
      u"*.TIF;*.TIFF", u"image/tiff", 2, 4, "II*\0MM\0*"sv},
-    {EncoderKind::Png, builtinCodec(6), &ImageFormatPNG, u"Built-in PNG Codec", u"PNG",
-     u"*.PNG", u"image/png", 1, 8, "\x89PNG\r\n\x1a\n"sv},
+    {EncoderKind::Png, builtinCodec(6), &ImageFormatPNG, u"Built-in PNG Codec", u"PNG", u"*.PNG",
+     u"image/png", 1, 8, "\x89PNG\r\n\x1a\n"sv},
 };
 constexpr UINT EncoderCount = sizeof(Encoders) / sizeof(Encoders[0]);
 
-size_t stringBytes(std::u16string_view s) { return (s.size() + 1) * sizeof(WCHAR); }
+size_t stringBytes(std::u16string_view s) {
+    return (s.size() + 1) * sizeof(WCHAR);
+}
 
 // Bytes of strings and signatures of one entry, laid out after the array.
 size_t extraBytes(const EncoderEntry& e) {

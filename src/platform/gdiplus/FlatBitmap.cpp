@@ -23,7 +23,9 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     return Ok;
 }
 
-GpStatus GdipDisposeImage(GpImage* image) { return gdiplus::destroyImage(image); }
+GpStatus GdipDisposeImage(GpImage* image) {
+    return gdiplus::destroyImage(image);
+}
 
 namespace {
 

@@ -89,9 +89,9 @@ Status encodeGif(const BitmapObject& image, FileBytes* out) {
     if (!gif)
         return OutOfMemory;
     EGifSetGifVersion(gif, true);
-    bool ok = EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map.get()) != GIF_ERROR &&
-              EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) !=
-                  GIF_ERROR;
+    bool ok =
+        EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map.get()) != GIF_ERROR &&
+        EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) != GIF_ERROR;
     for (int y = 0; ok && y < image.height(); ++y) {
         GifPixelType* row = picture.indices.data() + size_t(image.width()) * size_t(y);
         ok = EGifPutLine(gif, row, image.width()) != GIF_ERROR;

@@ -9,7 +9,9 @@ namespace gdiplus {
 
 namespace {
 
-uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t load16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 void store16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);

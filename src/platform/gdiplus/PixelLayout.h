@@ -29,8 +29,12 @@ void decodeRow(Gdiplus::PixelFormat format, const uint8_t* src, int width,
 // luminance; formats without alpha drop it.
 void encodeRow(Gdiplus::PixelFormat format, const Rgba16* in, int width, uint8_t* dst);
 
-inline uint8_t narrow8(uint16_t v) { return uint8_t((v + 128u) / 257u); }
-inline uint16_t widen8(uint8_t v) { return uint16_t(v * 257); }
+inline uint8_t narrow8(uint16_t v) {
+    return uint8_t((v + 128u) / 257u);
+}
+inline uint16_t widen8(uint8_t v) {
+    return uint16_t(v * 257);
+}
 
 // Rec. 601 luma, the weights the platform uses for grey; exact for grey input.
 inline uint16_t luminance(const Rgba16& c) {

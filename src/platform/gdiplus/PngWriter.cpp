@@ -34,7 +34,9 @@ void writeBytes(png_structp png, png_bytep data, size_t length) {
 
 void flushBytes(png_structp) {}
 
-[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void onError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 void onWarning(png_structp, png_const_charp) {}
 
@@ -74,9 +76,9 @@ bool writePng(png_structp png, png_infop info, const BitmapObject& image, const 
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, target, writeBytes, flushBytes);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()),
-                 plan.bitDepth, plan.colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), plan.bitDepth,
+                 plan.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!plan.palette.empty())
         png_set_PLTE(png, info, plan.palette.data(), int(plan.palette.size()));
     if (!plan.alphas.empty())

@@ -6,9 +6,11 @@ using namespace Gdiplus;
 
 namespace gdiplus {
 
-RowPacker::RowPacker(const BitmapObject& image, PackLayout layout) :
-    m_image(image), m_layout(layout), m_pixels(size_t(image.width())),
-    m_out(size_t(image.width()) * size_t(layout.channels) * size_t(layout.bits / 8)) {}
+RowPacker::RowPacker(const BitmapObject& image, PackLayout layout)
+    : m_image(image),
+      m_layout(layout),
+      m_pixels(size_t(image.width())),
+      m_out(size_t(image.width()) * size_t(layout.channels) * size_t(layout.bits / 8)) {}
 
 uint8_t* RowPacker::row(int y) {
     const auto& palette = m_image.palette();

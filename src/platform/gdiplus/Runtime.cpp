@@ -13,9 +13,9 @@ namespace {
 
 struct RuntimeState {
     std::mutex lock;
-    unsigned startups = 0;                     // guarded by lock
-    ULONG_PTR nextToken = 1;                   // guarded by lock
-    std::unordered_set<GpImage*> images;       // guarded by lock; owned
+    unsigned startups = 0;                // guarded by lock
+    ULONG_PTR nextToken = 1;              // guarded by lock
+    std::unordered_set<GpImage*> images;  // guarded by lock; owned
 };
 
 RuntimeState& state() {

@@ -24,7 +24,9 @@ struct MemoryFile {
     bool outOfMemory = false;
 };
 
-MemoryFile* memoryFile(thandle_t h) { return static_cast<MemoryFile*>(h); }
+MemoryFile* memoryFile(thandle_t h) {
+    return static_cast<MemoryFile*>(h);
+}
 
 tmsize_t readProc(thandle_t h, void* data, tmsize_t size) {
     MemoryFile* f = memoryFile(h);
@@ -57,13 +59,21 @@ toff_t seekProc(thandle_t h, toff_t offset, int whence) {
     return f->pos;
 }
 
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t h) { return memoryFile(h)->bytes->size(); }
-int mapProc(thandle_t, void**, toff_t*) { return 0; }
+int closeProc(thandle_t) {
+    return 0;
+}
+toff_t sizeProc(thandle_t h) {
+    return memoryFile(h)->bytes->size();
+}
+int mapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void unmapProc(thandle_t, void*, toff_t) {}
 
 // Messages are dropped; failures come back through the results of the calls.
-int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int quietHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct TiffPlan {
     uint16_t photometric;
@@ -140,10 +150,9 @@ Status encodeTiff(const BitmapObject& image, FileBytes* out) {
         return OutOfMemory;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietHandler, nullptr);
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("image", "w", &file, readProc,
-                                                            writeProc, seekProc, closeProc,
-                                                            sizeProc, mapProc, unmapProc,
-                                                            options.get()));
+    std::unique_ptr<TIFF, TiffCloser> tif(
+        TIFFClientOpenExt("image", "w", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
+                          mapProc, unmapProc, options.get()));
     if (!tif)
         return file.outOfMemory ? OutOfMemory : GenericError;
     bool ok = setFields(tif.get(), image, plan);

@@ -36,22 +36,36 @@ int decodeUtf8(const unsigned char* s, int n, char32_t& c) {
     }
     int length;
     char32_t min;
-    if ((s[0] & 0xE0) == 0xC0) { length = 2; c = s[0] & 0x1F; min = 0x80; }
-    else if ((s[0] & 0xF0) == 0xE0) { length = 3; c = s[0] & 0x0F; min = 0x800; }
-    else if ((s[0] & 0xF8) == 0xF0) { length = 4; c = s[0] & 0x07; min = 0x10000; }
-    else return 0;
-    if (length > n) return 0;
+    if ((s[0] & 0xE0) == 0xC0) {
+        length = 2;
+        c = s[0] & 0x1F;
+        min = 0x80;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        length = 3;
+        c = s[0] & 0x0F;
+        min = 0x800;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        length = 4;
+        c = s[0] & 0x07;
+        min = 0x10000;
+    } else
+        return 0;
+    if (length > n)
+        return 0;
     for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
         c = (c << 6) | (s[i] & 0x3F);
     }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
     return length;
 }
 
 template <typename Unit>
 int finish(const std::basic_string<Unit>& out, Unit* dest, int capacity) {
-    if (capacity == 0) return static_cast<int>(out.size());
+    if (capacity == 0)
+        return static_cast<int>(out.size());
     if (!dest || static_cast<size_t>(capacity) < out.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -64,14 +78,16 @@ int finish(const std::basic_string<Unit>& out, Unit* dest, int capacity) {
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWide, LPSTR multi,
                         int cbMulti, LPCSTR defaultChar, BOOL* usedDefault) {
-    if (usedDefault) *usedDefault = FALSE;
+    if (usedDefault)
+        *usedDefault = FALSE;
     if (!knownCodePage(codePage) || !wide || cchWide == 0 || cbMulti < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (cchWide < 0) {
         cchWide = 0;
-        while (wide[cchWide]) ++cchWide;
+        while (wide[cchWide])
+            ++cchWide;
         ++cchWide;  // the terminator is converted too
     }
     std::string out;
@@ -96,7 +112,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int cbMulti, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (cbMulti < 0) cbMulti = static_cast<int>(std::strlen(multi)) + 1;
+    if (cbMulti < 0)
+        cbMulti = static_cast<int>(std::strlen(multi)) + 1;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(multi);
     std::u16string out;
     for (int i = 0; i < cbMulti;) {

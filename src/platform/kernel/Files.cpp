@@ -25,7 +25,8 @@ private:
 
 File* fileOf(HANDLE handle) {
     File* file = dynamic_cast<File*>(kernel::lookupObject(handle));
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    if (!file)
+        SetLastError(ERROR_INVALID_HANDLE);
     return file;
 }
 
@@ -46,7 +47,9 @@ DWORD errorFromErrno(int e) {
     }
 }
 
-HANDLE registerFile(int fd) { return registerObject(new File(fd)); }
+HANDLE registerFile(int fd) {
+    return registerObject(new File(fd));
+}
 
 }  // namespace kernel
 
@@ -87,49 +90,61 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD bytes, LPDWORD written, void* overlapped) {
-    if (written) *written = 0;
+    if (written)
+        *written = 0;
     File* file = fileOf(handle);
-    if (!file || (!data && bytes)) return FALSE;
+    if (!file || (!data && bytes))
+        return FALSE;
     const char* p = static_cast<const char*>(data);
     DWORD done = 0;
     while (done < bytes) {
         ssize_t n = ::write(file->fd(), p + done, bytes - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             SetLastError(errorFromErrno(errno));
-            if (written) *written = done;
+            if (written)
+                *written = done;
             return FALSE;
         }
         done += static_cast<DWORD>(n);
     }
-    if (written) *written = done;
+    if (written)
+        *written = done;
     return TRUE;
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID data, DWORD bytes, LPDWORD read, void* overlapped) {
-    if (read) *read = 0;
+    if (read)
+        *read = 0;
     File* file = fileOf(handle);
-    if (!file || (!data && bytes)) return FALSE;
+    if (!file || (!data && bytes))
+        return FALSE;
     char* p = static_cast<char*>(data);
     DWORD done = 0;
     while (done < bytes) {
         ssize_t n = ::read(file->fd(), p + done, bytes - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             SetLastError(errorFromErrno(errno));
-            if (read) *read = done;
+            if (read)
+                *read = done;
             return FALSE;
         }
-        if (n == 0) break;  // end of file
+        if (n == 0)
+            break;  // end of file
         done += static_cast<DWORD>(n);
     }
-    if (read) *read = done;
+    if (read)
+        *read = done;
     return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE handle) {
     File* file = fileOf(handle);
-    if (!file) return FALSE;
+    if (!file)
+        return FALSE;
     if (::fsync(file->fd()) != 0) {
         SetLastError(errorFromErrno(errno));
         return FALSE;

@@ -37,7 +37,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
+    if (flags & GMEM_ZEROINIT)
+        std::memset(data, 0, bytes);
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     g_nextHandle += 16;
@@ -54,7 +55,8 @@ LPVOID GlobalLock(HGLOBAL mem) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (it->second.lockCount < GMEM_LOCKCOUNT) ++it->second.lockCount;
+    if (it->second.lockCount < GMEM_LOCKCOUNT)
+        ++it->second.lockCount;
     return it->second.data;
 }
 
@@ -71,7 +73,8 @@ BOOL GlobalUnlock(HGLOBAL mem) {
         return FALSE;
     }
     --it->second.lockCount;
-    if (it->second.lockCount == 0) SetLastError(ERROR_SUCCESS);
+    if (it->second.lockCount == 0)
+        SetLastError(ERROR_SUCCESS);
     return it->second.lockCount != 0;
 }
 
@@ -94,7 +97,8 @@ SIZE_T GlobalSize(HGLOBAL mem) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-    if (!mem) return nullptr;
+    if (!mem)
+        return nullptr;
     void* data = nullptr;
     {
         Registry& r = registry();

@@ -14,7 +14,8 @@ namespace {
 std::string currentDirectory() {
     std::vector<char> buf(PATH_MAX);
     while (!::getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE) return {};
+        if (errno != ERANGE)
+            return {};
         buf.resize(buf.size() * 2);
     }
     return buf.data();
@@ -26,33 +27,41 @@ std::string normalize(const std::string& path) {
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
+        if (j == std::string::npos)
+            j = path.size();
         std::string part = path.substr(i, j - i);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (!parts.empty())
+                parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         i = j + 1;
     }
     std::string out;
-    for (const std::string& part : parts) out += "/" + part;
-    if (out.empty()) return std::string(1, '/');
-    if (path.back() == '/') out += '/';
+    for (const std::string& part : parts)
+        out += "/" + part;
+    if (out.empty())
+        return std::string(1, '/');
+    if (path.back() == '/')
+        out += '/';
     return out;
 }
 
 // Copies text into buf by the platform's rule: the length on success, the size needed
 // (terminator included) when the buffer is too small.
 DWORD copyResult(const std::string& text, DWORD size, LPSTR buf) {
-    if (text.size() + 1 > size || !buf) return static_cast<DWORD>(text.size() + 1);
+    if (text.size() + 1 > size || !buf)
+        return static_cast<DWORD>(text.size() + 1);
     std::memcpy(buf, text.c_str(), text.size() + 1);
     return static_cast<DWORD>(text.size());
 }
 
 bool copyPart(char* out, size_t size, const char* from, size_t length) {
-    if (!out) return size == 0;
-    if (length + 1 > size) return false;
+    if (!out)
+        return size == 0;
+    if (length + 1 > size)
+        return false;
     std::memcpy(out, from, length);
     out[length] = '\0';
     return true;
@@ -61,7 +70,8 @@ bool copyPart(char* out, size_t size, const char* from, size_t length) {
 }  // namespace
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
-    if (filePart) *filePart = nullptr;
+    if (filePart)
+        *filePart = nullptr;
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -69,7 +79,8 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
     std::string path = name;
     if (path[0] != '/') {
         std::string cwd = currentDirectory();
-        if (cwd.empty()) return 0;
+        if (cwd.empty())
+            return 0;
         path = cwd + "/" + path;
     }
     std::string full = normalize(path);
@@ -82,7 +93,8 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf) {
     std::string cwd = currentDirectory();
-    if (cwd.empty()) return 0;
+    if (cwd.empty())
+        return 0;
     return copyResult(cwd, size, buf);
 }
 
@@ -95,7 +107,8 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
-    if (!buf || size == 0) return 0;
+    if (!buf || size == 0)
+        return 0;
     std::vector<char> path(PATH_MAX + 1);
     ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
     if (n < 0 || module) {
@@ -118,10 +131,14 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
 errno_t _splitpath_s(const char* path, char* drive, size_t driveSize, char* dir, size_t dirSize,
                      char* fname, size_t fnameSize, char* ext, size_t extSize) {
     auto clear = [&] {
-        if (drive && driveSize) *drive = '\0';
-        if (dir && dirSize) *dir = '\0';
-        if (fname && fnameSize) *fname = '\0';
-        if (ext && extSize) *ext = '\0';
+        if (drive && driveSize)
+            *drive = '\0';
+        if (dir && dirSize)
+            *dir = '\0';
+        if (fname && fnameSize)
+            *fname = '\0';
+        if (ext && extSize)
+            *ext = '\0';
     };
     bool badPair = (!drive != !driveSize) || (!dir != !dirSize) || (!fname != !fnameSize) ||
                    (!ext != !extSize);

@@ -76,8 +76,12 @@ KernelObject* lookupObject(HANDLE handle) {
 
 }  // namespace kernel
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD code) { t_lastError = code; }
+DWORD GetLastError() {
+    return t_lastError;
+}
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}
 
 DWORD GetTickCount() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -106,7 +110,8 @@ LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG compa
 }
 
 BOOL CloseHandle(HANDLE object) {
-    std::unique_ptr<kernel::KernelObject> owned = objects().remove(reinterpret_cast<uintptr_t>(object));
+    std::unique_ptr<kernel::KernelObject> owned =
+        objects().remove(reinterpret_cast<uintptr_t>(object));
     if (!owned) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -118,7 +123,8 @@ HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name) {
     if (!name) {
         // An unnamed mutex is private to the process; nothing can already hold it.
         int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        if (fd < 0)
+            return nullptr;
         SetLastError(ERROR_SUCCESS);
         return kernel::registerObject(new NamedMutex(fd));
     }

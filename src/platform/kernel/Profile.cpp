@@ -27,11 +27,15 @@ std::mutex g_profileLock;  // serialises the read-modify-write of profile files 
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -56,7 +60,8 @@ struct Line {
 
 void classify(std::string_view text, Line& line) {
     std::string_view t = trim(text);
-    if (t.empty() || t.front() == ';') return;
+    if (t.empty() || t.front() == ';')
+        return;
     if (t.front() == '[') {
         size_t close = t.find(']');
         line.kind = LineKind::Section;
@@ -103,11 +108,13 @@ public:
             m_pos = n;
             return false;
         }
-        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+        while (i < n && p[i] != '\n' && p[i] != '\r')
+            ++i;
         line = Line();
         line.begin = begin;
         line.end = i;
-        if (i < n) i += (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        if (i < n)
+            i += (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
         line.next = m_pos = i;
         classify(m_bytes.substr(line.begin, line.end - line.begin), line);
         return true;
@@ -120,10 +127,12 @@ private:
         uint64_t word;
         while (i + sizeof word <= m_bytes.size()) {
             std::memcpy(&word, m_bytes.data() + i, sizeof word);
-            if (word != Feeds) break;
+            if (word != Feeds)
+                break;
             i += sizeof word;
         }
-        while (i < m_bytes.size() && m_bytes[i] == '\n') ++i;
+        while (i < m_bytes.size() && m_bytes[i] == '\n')
+            ++i;
         return i;
     }
 
@@ -133,23 +142,25 @@ private:
 
 // What a lookup or a write needs to know of the file about one section and one key.
 struct Where {
-    bool found = false;       // the section's header (the first one of that name)
+    bool found = false;  // the section's header (the first one of that name)
     Line header;
-    size_t sectionEnd = 0;    // the first byte of the next section's header, or the file's end
+    size_t sectionEnd = 0;  // the first byte of the next section's header, or the file's end
     bool keyFound = false;
-    Line key;                 // the first line of the key in the section
-    Line lastFilled;          // the section's last line that is not blank (or its header)
+    Line key;         // the first line of the key in the section
+    Line lastFilled;  // the section's last line that is not blank (or its header)
 };
 
 // The file's first line ending, which lines that a write adds get.
 std::string_view lineEndingOf(std::string_view bytes) {
     size_t at = bytes.find_first_of("\r\n");
-    if (at == std::string_view::npos) return "\n";
+    if (at == std::string_view::npos)
+        return "\n";
     return bytes.substr(at, bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1);
 }
 
 // Scans as far as the answer needs: to the key (when one is asked for) or the section's end.
-Where locate(std::string_view bytes, std::string_view section, std::optional<std::string_view> key) {
+Where locate(std::string_view bytes, std::string_view section,
+             std::optional<std::string_view> key) {
     Where w;
     w.sectionEnd = bytes.size();
     bool inSection = false;
@@ -183,7 +194,8 @@ DWORD copyList(const std::string& list, LPSTR buf, DWORD size) {
     if (list.size() + 1 <= size) {
         std::memcpy(buf, list.data(), list.size());
         buf[list.size()] = '\0';
-        if (list.empty() && size > 1) buf[1] = '\0';
+        if (list.empty() && size > 1)
+            buf[1] = '\0';
         return static_cast<DWORD>(list.size());
     }
     if (size < 2) {
@@ -234,7 +246,8 @@ enum class ReadResult { Read, Missing, Failed };
 // The file's bytes; Missing for no file (or not a regular file, which holds no profile).
 ReadResult readWholeFile(const char* path, std::string* bytes) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -243,9 +256,11 @@ ReadResult readWholeFile(const char* path, std::string* bytes) {
     bytes->resize(size_t(st.st_size));
     size_t done = 0;
     for (;;) {
-        if (done == bytes->size()) bytes->resize(done + 65536);  // the file grew
+        if (done == bytes->size())
+            bytes->resize(done + 65536);  // the file grew
         ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ::close(fd);
             bytes->resize(done);
@@ -255,7 +270,9 @@ ReadResult readWholeFile(const char* path, std::string* bytes) {
     }
 }
 
-bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+bool hasLineBreak(LPCSTR text) {
+    return text && std::strpbrk(text, "\r\n") != nullptr;
+}
 
 // A write as one splice of the file's bytes: [from, to) becomes text.
 struct Splice {
@@ -263,9 +280,7 @@ struct Splice {
     size_t to = 0;
     std::string text;
 
-    bool changes(std::string_view bytes) const {
-        return bytes.substr(from, to - from) != text;
-    }
+    bool changes(std::string_view bytes) const { return bytes.substr(from, to - from) != text; }
 };
 
 Splice planWrite(std::string_view bytes, std::string_view section, LPCSTR key, LPCSTR value) {
@@ -285,14 +300,16 @@ Splice planWrite(std::string_view bytes, std::string_view section, LPCSTR key, L
     if (!w.found) {
         add.from = bytes.size();
         // A last line without an ending gets one first.
-        if (bytes.size() > LineReader::firstLine(bytes) && bytes.back() != '\n' && bytes.back() != '\r')
+        if (bytes.size() > LineReader::firstLine(bytes) && bytes.back() != '\n' &&
+            bytes.back() != '\r')
             add.text = eol;
         add.text += "[" + std::string(section) + "]" + eol;
     } else {
         // After the section's last line that is not blank, so blank lines before the next
         // section stay where they are.
         add.from = w.lastFilled.next;
-        if (!w.lastFilled.hasEnding()) add.text = eol;
+        if (!w.lastFilled.hasEnding())
+            add.text = eol;
     }
     add.to = add.from;
     add.text += std::string(keyName) + "=" + value + eol;
@@ -318,12 +335,15 @@ std::string& fileBuffer() {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size,
                                LPCSTR file) {
-    if (!buf || size == 0) return 0;
+    if (!buf || size == 0)
+        return 0;
     std::string_view defaultText = def ? trim(def) : std::string_view();
     std::lock_guard<std::mutex> guard(g_profileLock);
     std::string& bytes = fileBuffer();
-    if (!file || readWholeFile(file, &bytes) != ReadResult::Read) bytes.clear();
-    if (!section || !key) return copyList(listNames(bytes, section), buf, size);
+    if (!file || readWholeFile(file, &bytes) != ReadResult::Read)
+        bytes.clear();
+    if (!section || !key)
+        return copyList(listNames(bytes, section), buf, size);
     Where w = locate(bytes, section, trim(key));
     if (!w.keyFound) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -357,8 +377,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (read == ReadResult::Missing) bytes.clear();
+    if (read == ReadResult::Missing)
+        bytes.clear();
     Splice splice = planWrite(bytes, trim(section), key, value);
-    if (read == ReadResult::Read && !splice.changes(bytes)) return TRUE;
+    if (read == ReadResult::Read && !splice.changes(bytes))
+        return TRUE;
     return writeSpliced(file, bytes, splice) ? TRUE : FALSE;
 }

@@ -19,7 +19,8 @@ namespace {
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos)
+        return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -65,14 +66,17 @@ bool lockNamed(int fd, const std::string& path) {
 // file is then gone under this name.
 void removeIfLeftOver(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;  // gone meanwhile, or not ours to open: the next attempt tells
-    if (lockNamed(fd, path)) ::unlink(path.c_str());
+    if (fd < 0)
+        return;  // gone meanwhile, or not ours to open: the next attempt tells
+    if (lockNamed(fd, path))
+        ::unlink(path.c_str());
     ::close(fd);
 }
 
 void syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     ::fsync(fd);  // some file systems cannot sync a folder; the rename has happened anyway
     ::close(fd);
 }
@@ -81,9 +85,11 @@ void syncFolder(const std::string& folder) {
 
 std::string ReplacementFile::temporaryName(const std::string& base) {
     uint32_t hash = 2166136261u;  // FNV-1a of the whole name tells apart names cut alike
-    for (unsigned char c : base) hash = (hash ^ c) * 16777619u;
+    for (unsigned char c : base)
+        hash = (hash ^ c) * 16777619u;
     size_t keep = std::min<size_t>(base.size(), 40);
-    while (keep > 0 && keep < base.size() && (base[keep] & 0xC0) == 0x80) --keep;  // whole UTF-8
+    while (keep > 0 && keep < base.size() && (base[keep] & 0xC0) == 0x80)
+        --keep;  // whole UTF-8
     char tail[16];
     std::snprintf(tail, sizeof tail, ".%08x.tmp", unsigned(hash));
     return "." + base.substr(0, keep) + tail;
@@ -94,7 +100,8 @@ ReplacementFile::ReplacementFile(const char* path, unsigned newFileMode) {
         SetLastError(path ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return;
     }
-    if (!resolveLinks(path, &m_target)) return;
+    if (!resolveLinks(path, &m_target))
+        return;
     size_t slash = m_target.rfind('/');
     std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     if (base.empty()) {
@@ -124,7 +131,8 @@ bool ReplacementFile::open(unsigned newFileMode) {
                         existing ? 0600 : newFileMode);
         if (fd < 0) {
             error = errno;
-            if (error == EEXIST) removeIfLeftOver(m_temp);
+            if (error == EEXIST)
+                removeIfLeftOver(m_temp);
             continue;
         }
         if (!lockNamed(fd, m_temp)) {  // taken for a left-over file before we held its lock
@@ -153,10 +161,13 @@ bool ReplacementFile::open(unsigned newFileMode) {
     return false;
 }
 
-ReplacementFile::~ReplacementFile() { discard(); }
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
 
 void ReplacementFile::discard() {
-    if (!m_file) return;
+    if (!m_file)
+        return;
     DWORD error = GetLastError();
     ::unlink(m_temp.c_str());  // still ours: we hold its lock
     CloseHandle(m_file);
@@ -165,11 +176,13 @@ void ReplacementFile::discard() {
 }
 
 bool ReplacementFile::write(const void* data, size_t bytes) {
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     const char* p = static_cast<const char*>(data);
     while (bytes > 0) {
         DWORD piece = DWORD(std::min<size_t>(bytes, size_t(1) << 30)), written = 0;
-        if (!WriteFile(m_file, p, piece, &written, nullptr)) return false;
+        if (!WriteFile(m_file, p, piece, &written, nullptr))
+            return false;
         p += written;
         bytes -= written;
     }
@@ -177,7 +190,8 @@ bool ReplacementFile::write(const void* data, size_t bytes) {
 }
 
 bool ReplacementFile::commit() {
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     if (!FlushFileBuffers(m_file)) {
         discard();
         return false;

@@ -1,6 +1,5 @@
 #include "mfc/Afx.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return AfxWinMain(argc, argv);
 }

@@ -29,8 +29,12 @@ COLORREF* customColors() {
     return colors.data();
 }
 
-wxColour toNative(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF fromNative(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
+wxColour toNative(COLORREF c) {
+    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+COLORREF fromNative(const wxColour& c) {
+    return RGB(c.Red(), c.Green(), c.Blue());
+}
 
 int runNative(HWND owner, const ColorDialogRequest& request, COLORREF* chosen) {
     wxColourData data;
@@ -57,7 +61,9 @@ int runNative(HWND owner, const ColorDialogRequest& request, COLORREF* chosen) {
 
 }  // namespace
 
-void afxSetColorDialogHook(ColorDialogHook answer) { colorHook() = std::move(answer); }
+void afxSetColorDialogHook(ColorDialogHook answer) {
+    colorHook() = std::move(answer);
+}
 
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_pParent(parent) {
     m_cc.lStructSize = sizeof(CHOOSECOLORA);

@@ -48,12 +48,12 @@ int runNative(HWND owner, const FileDialogRequest& request, std::string* path) {
     long style = request.open ? wxFD_OPEN : wxFD_SAVE;
     if (request.open && (request.flags & OFN_FILEMUSTEXIST))
         style |= wxFD_FILE_MUST_EXIST;
-    const wxString filter =
-        request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(request.filter);
+    const wxString filter = request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                                   : wxString::FromUTF8(request.filter);
     ModalFocus keep(owner);
     wxFileDialog dialog(userNativeWindow(owner), wxString::FromUTF8(request.title),
-                        wxString::FromUTF8(request.initialFolder), wxString::FromUTF8(request.initialName),
-                        filter, style);
+                        wxString::FromUTF8(request.initialFolder),
+                        wxString::FromUTF8(request.initialName), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return IDCANCEL;
     *path = dialog.GetPath().utf8_string();
@@ -61,13 +61,16 @@ int runNative(HWND owner, const FileDialogRequest& request, std::string* path) {
 }
 
 bool confirmOverwrite(HWND owner, const std::string& path, const std::string& title) {
-    const std::string text = fs::path(path).filename().string() + " は既に存在します。\n上書きしますか?";
+    const std::string text =
+        fs::path(path).filename().string() + " は既に存在します。\n上書きしますか?";
     return MessageBoxA(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 }  // namespace
 
-void afxSetFileDialogHook(FileDialogHook answer) { fileHook() = std::move(answer); }
+void afxSetFileDialogHook(FileDialogHook answer) {
+    fileHook() = std::move(answer);
+}
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent, DWORD, BOOL)
@@ -87,8 +90,9 @@ INT_PTR CFileDialog::DoModal() {
     request.open = m_bOpen;
     request.title = m_bOpen ? "開く" : "名前を付けて保存";
     request.filter = nativeFilter(m_filter);
-    request.initialFolder =
-        m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir ? std::string(m_ofn.lpstrInitialDir) : currentDirectory();
+    request.initialFolder = m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir
+                                ? std::string(m_ofn.lpstrInitialDir)
+                                : currentDirectory();
     request.initialName = m_fileName;
     request.defaultExtension = m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
     request.flags = m_ofn.Flags;
@@ -100,7 +104,8 @@ INT_PTR CFileDialog::DoModal() {
         if (result != IDOK || chosen.empty())
             return IDCANCEL;
         std::error_code error;
-        chosen = fs::absolute(withDefaultExtension(chosen, request.defaultExtension), error).string();
+        chosen =
+            fs::absolute(withDefaultExtension(chosen, request.defaultExtension), error).string();
         if (error)
             return IDCANCEL;
         // "No" returns to the dialog, opened on the name just refused.
@@ -117,4 +122,6 @@ INT_PTR CFileDialog::DoModal() {
     }
 }
 
-CString CFileDialog::GetPathName() const { return CString(m_path.c_str()); }
+CString CFileDialog::GetPathName() const {
+    return CString(m_path.c_str());
+}

@@ -10,36 +10,32 @@
 
 namespace {
 
-BOOL isEdit(HWND wnd)
-{
+BOOL isEdit(HWND wnd) {
     char cls[32] = {};
     ::GetClassNameA(wnd, cls, sizeof cls);
     return std::strcmp(cls, WC_EDITA) == 0 ? TRUE : FALSE;
 }
 
-BOOL isRadio(const DialogItemTemplate& item)
-{
+BOOL isRadio(const DialogItemTemplate& item) {
     DWORD type = item.style & BS_TYPEMASK;
-    return std::strcmp(item.cls, WC_BUTTONA) == 0 && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    return std::strcmp(item.cls, WC_BUTTONA) == 0 &&
+           (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
 }
 
-CString libraryString(UINT id)
-{
+CString libraryString(UINT id) {
     mfc::registerLibraryStrings();
     CString text;
     text.LoadString(id);
     return text;
 }
 
-void reportFailure(CDataExchange* pDX, const char* text)
-{
+void reportFailure(CDataExchange* pDX, const char* text) {
     ::MessageBoxA(pDX->m_pDlgWnd->m_hWnd, text, mfc::appName(), MB_OK | MB_ICONEXCLAMATION);
     pDX->Fail();
 }
 
 // The class library's message formatting: %1 and %2 stand for the arguments.
-std::string formatMessage(const char* pattern, const std::string& arg1, const std::string& arg2)
-{
+std::string formatMessage(const char* pattern, const std::string& arg1, const std::string& arg2) {
     std::string out;
     for (const char* p = pattern; *p != '\0'; ++p) {
         if (p[0] == '%' && (p[1] == '1' || p[1] == '2')) {
@@ -55,23 +51,18 @@ std::string formatMessage(const char* pattern, const std::string& arg1, const st
 }  // namespace
 
 CDataExchange::CDataExchange(CWnd* dlg, BOOL saveAndValidate)
-    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg)
-{
-}
+    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg) {}
 
-HWND CDataExchange::PrepareCtrl(int id)
-{
+HWND CDataExchange::PrepareCtrl(int id) {
     m_hWndLastControl = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
     return m_hWndLastControl;
 }
 
-HWND CDataExchange::PrepareEditCtrl(int id)
-{
+HWND CDataExchange::PrepareEditCtrl(int id) {
     return PrepareCtrl(id);
 }
 
-void CDataExchange::Fail()
-{
+void CDataExchange::Fail() {
     if (m_hWndLastControl != nullptr) {
         ::SetFocus(m_hWndLastControl);
         // An edit shows its whole text selected, ready to be typed over.
@@ -81,8 +72,7 @@ void CDataExchange::Fail()
     m_bFailed = TRUE;
 }
 
-void DDX_Text(CDataExchange* pDX, int id, int& value)
-{
+void DDX_Text(CDataExchange* pDX, int id, int& value) {
     if (pDX->m_bFailed)
         return;
     pDX->PrepareEditCtrl(id);
@@ -100,19 +90,17 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
     value = read;
 }
 
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minimum, int maximum)
-{
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minimum, int maximum) {
     if (pDX->m_bFailed || !pDX->m_bSaveAndValidate)
         return;
     if (value >= minimum && value <= maximum)
         return;
-    std::string text = formatMessage(libraryString(AFX_IDP_PARSE_INT_RANGE), std::to_string(minimum),
-                                     std::to_string(maximum));
+    std::string text = formatMessage(libraryString(AFX_IDP_PARSE_INT_RANGE),
+                                     std::to_string(minimum), std::to_string(maximum));
     reportFailure(pDX, text.c_str());
 }
 
-void DDX_Radio(CDataExchange* pDX, int firstId, int& value)
-{
+void DDX_Radio(CDataExchange* pDX, int firstId, int& value) {
     if (pDX->m_bFailed)
         return;
     pDX->PrepareCtrl(firstId);
@@ -145,8 +133,7 @@ void DDX_Radio(CDataExchange* pDX, int firstId, int& value)
     }
 }
 
-void DDX_Check(CDataExchange* pDX, int id, int& value)
-{
+void DDX_Check(CDataExchange* pDX, int id, int& value) {
     if (pDX->m_bFailed)
         return;
     HWND button = pDX->PrepareCtrl(id);
@@ -160,8 +147,7 @@ void DDX_Check(CDataExchange* pDX, int id, int& value)
     ::SendMessageA(button, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
-void DDX_CBIndex(CDataExchange* pDX, int id, int& index)
-{
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
     if (pDX->m_bFailed)
         return;
     HWND combo = pDX->PrepareCtrl(id);
@@ -171,8 +157,7 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& index)
         ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
-{
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     if (pDX->m_bFailed)
         return;
     pDX->PrepareCtrl(id);
@@ -180,8 +165,7 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
         control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
 }
 
-BOOL CWnd::UpdateData(BOOL saveAndValidate)
-{
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
     CDataExchange dx(this, saveAndValidate);
     DoDataExchange(&dx);
     return dx.m_bFailed ? FALSE : TRUE;

@@ -28,8 +28,7 @@ Creating g_creating{nullptr, nullptr};
 
 class CreatingScope {
 public:
-    CreatingScope(CDialog* object, const DialogTemplate* tmpl) : m_outer(g_creating)
-    {
+    CreatingScope(CDialog* object, const DialogTemplate* tmpl) : m_outer(g_creating) {
         g_creating = {object, tmpl};
     }
     ~CreatingScope() { g_creating = m_outer; }
@@ -42,11 +41,11 @@ private:
 
 // The window procedure of every dialog the library creates: each message goes to the
 // object's WindowProc; the object lets go of the window with its last message.
-INT_PTR dialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR dialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CWnd* object = mfc::findPermanent(wnd);
     if (object == nullptr) {
-        if (g_creating.object == nullptr || !mfc::attachPermanent(g_creating.object, wnd, g_creating.tmpl))
+        if (g_creating.object == nullptr ||
+            !mfc::attachPermanent(g_creating.object, wnd, g_creating.tmpl))
             return ::DefDlgProcA(wnd, msg, wParam, lParam);
         object = g_creating.object;
         g_creating = {nullptr, nullptr};
@@ -66,12 +65,9 @@ INT_PTR dialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
-    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent)
-{
-}
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
-INT_PTR CDialog::DoModal()
-{
+INT_PTR CDialog::DoModal() {
     const DialogTemplate* tmpl = userFindDialog(static_cast<int>(m_nIDTemplate));
     if (tmpl == nullptr || m_hWnd != nullptr)
         return -1;
@@ -95,8 +91,7 @@ INT_PTR CDialog::DoModal()
     return result;
 }
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent)
-{
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     const DialogTemplate* tmpl = userFindDialog(static_cast<int>(templateId));
     if (tmpl == nullptr || m_hWnd != nullptr)
         return FALSE;
@@ -104,35 +99,30 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_pParentWnd = parent;
     CreatingScope creating(this, tmpl);
     HWND wnd = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(), tmpl,
-                                            parent != nullptr ? parent->m_hWnd : nullptr, dialogProc,
-                                            reinterpret_cast<LPARAM>(this));
+                                            parent != nullptr ? parent->m_hWnd : nullptr,
+                                            dialogProc, reinterpret_cast<LPARAM>(this));
     return wnd != nullptr && m_hWnd == wnd ? TRUE : FALSE;
 }
 
-BOOL CDialog::OnInitDialog()
-{
+BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
     return TRUE;
 }
 
-void CDialog::OnOK()
-{
+void CDialog::OnOK() {
     if (!UpdateData(TRUE))
         return;  // the failed check has shown its message; the dialog stays
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel()
-{
+void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-void CDialog::EndDialog(int result)
-{
+void CDialog::EndDialog(int result) {
     ::EndDialog(m_hWnd, result);
 }
 
-LRESULT CDialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CDialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::DefDlgProcA(m_hWnd, msg, wParam, lParam);
 }

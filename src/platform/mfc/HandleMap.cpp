@@ -19,8 +19,14 @@ struct Permanent {
 // A temporary forgets its handle first, so that ~CWnd neither looks at the maps nor
 // destroys a window it does not own.
 struct TemporaryDeleter {
-    void operator()(CWnd* w) const { w->m_hWnd = nullptr; delete w; }
-    void operator()(CMenu* m) const { m->m_hMenu = nullptr; delete m; }
+    void operator()(CWnd* w) const {
+        w->m_hWnd = nullptr;
+        delete w;
+    }
+    void operator()(CMenu* m) const {
+        m->m_hMenu = nullptr;
+        delete m;
+    }
 };
 
 enum Generation { OutsideMessages = 0, InsideMessages = 1 };
@@ -34,16 +40,14 @@ struct Maps {
 
 // Never destroyed: window objects with static storage may detach themselves at exit,
 // after any static of this file would be gone.
-Maps& maps()
-{
+Maps& maps() {
     static Maps* m = new Maps;
     return *m;
 }
 
 // A wrapper of the control class that matches the window's class, so that the usual
 // static_cast<CComboBox*>(GetDlgItem(id)) names an object of that type.
-CWnd* newWrapper(HWND wnd)
-{
+CWnd* newWrapper(HWND wnd) {
     char cls[32] = {};
     ::GetClassNameA(wnd, cls, sizeof cls);
     if (std::strcmp(cls, WC_BUTTONA) == 0)
@@ -61,14 +65,13 @@ CWnd* newWrapper(HWND wnd)
     return new CWnd;
 }
 
-Generation currentGeneration()
-{
+Generation currentGeneration() {
     return maps().depth > 0 ? InsideMessages : OutsideMessages;
 }
 
 template <typename Map, typename Handle>
-auto findTemporary(Map (&generations)[2], Handle h) -> decltype(generations[0].begin()->second.get())
-{
+auto findTemporary(Map (&generations)[2], Handle h)
+    -> decltype(generations[0].begin()->second.get()) {
     for (auto& g : generations) {
         auto it = g.find(h);
         if (it != g.end())
@@ -77,8 +80,7 @@ auto findTemporary(Map (&generations)[2], Handle h) -> decltype(generations[0].b
     return nullptr;
 }
 
-void freeGeneration(Generation g)
-{
+void freeGeneration(Generation g) {
     // Moved out first: a destructor that ran code asking for temporaries must not see the
     // map half-cleared.
     auto windows = std::move(maps().windows[g]);
@@ -91,8 +93,7 @@ void freeGeneration(Generation g)
 
 namespace mfc {
 
-BOOL attachPermanent(CWnd* object, HWND wnd, const DialogTemplate* tmpl)
-{
+BOOL attachPermanent(CWnd* object, HWND wnd, const DialogTemplate* tmpl) {
     if (object == nullptr || wnd == nullptr || object->m_hWnd != nullptr)
         return FALSE;
     if (!maps().permanent.emplace(wnd, Permanent{object, ::GetParent(wnd), tmpl}).second)
@@ -101,28 +102,24 @@ BOOL attachPermanent(CWnd* object, HWND wnd, const DialogTemplate* tmpl)
     return TRUE;
 }
 
-void detachPermanent(CWnd* object)
-{
+void detachPermanent(CWnd* object) {
     auto it = maps().permanent.find(object->m_hWnd);
     if (it != maps().permanent.end() && it->second.object == object)
         maps().permanent.erase(it);
     object->m_hWnd = nullptr;
 }
 
-CWnd* findPermanent(HWND wnd)
-{
+CWnd* findPermanent(HWND wnd) {
     auto it = maps().permanent.find(wnd);
     return it != maps().permanent.end() ? it->second.object : nullptr;
 }
 
-const DialogTemplate* dialogTemplate(HWND dlg)
-{
+const DialogTemplate* dialogTemplate(HWND dlg) {
     auto it = maps().permanent.find(dlg);
     return it != maps().permanent.end() ? it->second.tmpl : nullptr;
 }
 
-void windowGone(HWND wnd)
-{
+void windowGone(HWND wnd) {
     std::vector<CWnd*> gone;
     for (const auto& [handle, entry] : maps().permanent) {
         if (handle == wnd || entry.parent == wnd || !::IsWindow(handle))
@@ -132,8 +129,7 @@ void windowGone(HWND wnd)
         detachPermanent(object);
 }
 
-CWnd* temporaryWindow(HWND wnd)
-{
+CWnd* temporaryWindow(HWND wnd) {
     if (CWnd* existing = findTemporary(maps().windows, wnd))
         return existing;
     std::unique_ptr<CWnd, TemporaryDeleter> w(newWrapper(wnd));
@@ -143,8 +139,7 @@ CWnd* temporaryWindow(HWND wnd)
     return result;
 }
 
-CMenu* temporaryMenu(HMENU menu)
-{
+CMenu* temporaryMenu(HMENU menu) {
     if (CMenu* existing = findTemporary(maps().menus, menu))
         return existing;
     std::unique_ptr<CMenu, TemporaryDeleter> m(new CMenu);
@@ -154,25 +149,21 @@ CMenu* temporaryMenu(HMENU menu)
     return result;
 }
 
-MessageScope::MessageScope()
-{
+MessageScope::MessageScope() {
     ++maps().depth;
 }
 
-MessageScope::~MessageScope()
-{
+MessageScope::~MessageScope() {
     if (--maps().depth == 0)
         freeGeneration(InsideMessages);
 }
 
-void releaseTemporaries()
-{
+void releaseTemporaries() {
     freeGeneration(InsideMessages);
     freeGeneration(OutsideMessages);
 }
 
-size_t temporaryCount()
-{
+size_t temporaryCount() {
     size_t n = 0;
     for (int g = 0; g < 2; ++g)
         n += maps().windows[g].size() + maps().menus[g].size();

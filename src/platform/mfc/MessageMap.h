@@ -7,8 +7,7 @@
 namespace mfc {
 
 template <typename Match>
-const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* map, Match match)
-{
+const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* map, Match match) {
     for (; map != nullptr; map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
             if (match(*e))

@@ -4,18 +4,15 @@
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr};
 
-const CRuntimeClass* CObject::GetRuntimeClass() const
-{
+const CRuntimeClass* CObject::GetRuntimeClass() const {
     return &classCObject;
 }
 
-BOOL CObject::IsKindOf(const CRuntimeClass* cls) const
-{
+BOOL CObject::IsKindOf(const CRuntimeClass* cls) const {
     return GetRuntimeClass()->IsDerivedFrom(cls);
 }
 
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
-{
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
     for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass) {
         if (c == base)
             return TRUE;
@@ -23,8 +20,7 @@ BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
     return FALSE;
 }
 
-BOOL CString::LoadString(UINT id)
-{
+BOOL CString::LoadString(UINT id) {
     // LoadStringA cuts the text to the buffer; a result that fills it may have been cut.
     constexpr int MaxSize = 1 << 20;
     for (int size = 256; size <= MaxSize; size *= 2) {

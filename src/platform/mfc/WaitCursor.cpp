@@ -3,4 +3,6 @@
 
 CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
 
-CWaitCursor::~CWaitCursor() { SetCursor(m_previous); }
+CWaitCursor::~CWaitCursor() {
+    SetCursor(m_previous);
+}

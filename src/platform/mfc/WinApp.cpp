@@ -23,8 +23,7 @@ ModalLoop* g_runLoop = nullptr;  // the loop of CWinApp::Run while it runs
 // Any non-NULL token will do: resources are found by identifier alone.
 char g_instanceToken;
 
-std::string executableName()
-{
+std::string executableName() {
     char path[MAX_PATH] = {};
     if (::GetModuleFileNameA(nullptr, path, sizeof path) == 0)
         return "";
@@ -47,8 +46,7 @@ constexpr LibraryString LibraryStrings[] = {
 
 }  // namespace
 
-CWinApp::CWinApp(const char* appName)
-{
+CWinApp::CWinApp(const char* appName) {
     g_app = this;
     g_appNameGiven = appName != nullptr;
     m_appName = appName != nullptr ? appName : executableName();
@@ -56,26 +54,22 @@ CWinApp::CWinApp(const char* appName)
     m_hInstance = reinterpret_cast<HINSTANCE>(&g_instanceToken);
 }
 
-CWinApp::~CWinApp()
-{
+CWinApp::~CWinApp() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance()
-{
+BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 
-int CWinApp::ExitInstance()
-{
+int CWinApp::ExitInstance() {
     return 0;
 }
 
 // The message loop runs until the main window has gone; then ExitInstance gives the
 // result, as on the platform.
-int CWinApp::Run()
-{
+int CWinApp::Run() {
     if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd)) {
         ModalLoop loop;
         ModalLoop* outer = g_runLoop;
@@ -86,50 +80,39 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
-HICON CWinApp::LoadIcon(UINT id) const
-{
+HICON CWinApp::LoadIcon(UINT id) const {
     return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(id));
 }
 
-void CWinApp::SetRegistryKey(const char* key)
-{
+void CWinApp::SetRegistryKey(const char* key) {
     m_registryKey = key != nullptr ? key : "";
     m_pszRegistryKey = m_registryKey.c_str();
 }
 
 // Help has no counterpart here.
-void CWinApp::OnHelp()
-{
-}
+void CWinApp::OnHelp() {}
 
-CWinApp* AfxGetApp()
-{
+CWinApp* AfxGetApp() {
     mfc::appName();
     return g_app;
 }
 
-HINSTANCE AfxGetInstanceHandle()
-{
+HINSTANCE AfxGetInstanceHandle() {
     return g_app != nullptr ? g_app->m_hInstance : reinterpret_cast<HINSTANCE>(&g_instanceToken);
 }
 
-HINSTANCE AfxGetResourceHandle()
-{
+HINSTANCE AfxGetResourceHandle() {
     return AfxGetInstanceHandle();
 }
 
-CWnd* AfxGetMainWnd()
-{
+CWnd* AfxGetMainWnd() {
     return g_app != nullptr ? g_app->m_pMainWnd : nullptr;
 }
 
 // Controls need no container support here.
-void AfxEnableControlContainer()
-{
-}
+void AfxEnableControlContainer() {}
 
-int AfxWinMain(int argc, char** argv)
-{
+int AfxWinMain(int argc, char** argv) {
     // The window layer's messages carry the application's name.
     if (AfxGetApp() != nullptr)
         userSetApplicationName(mfc::appName());
@@ -150,21 +133,20 @@ int AfxWinMain(int argc, char** argv)
 
 namespace mfc {
 
-const char* appName()
-{
+const char* appName() {
     if (g_app == nullptr)
         return "";
     // Looked up each time: the program may register its resources after the object exists.
     CString title;
-    if (!g_appNameGiven && title.LoadString(AFX_IDS_APP_TITLE) && g_titleFromResources != title.GetString()) {
+    if (!g_appNameGiven && title.LoadString(AFX_IDS_APP_TITLE) &&
+        g_titleFromResources != title.GetString()) {
         g_titleFromResources = title.GetString();
         g_app->m_pszAppName = g_titleFromResources.c_str();
     }
     return g_app->m_pszAppName;
 }
 
-void registerLibraryStrings()
-{
+void registerLibraryStrings() {
     char probe[2];
     for (const LibraryString& s : LibraryStrings) {
         if (::LoadStringA(AfxGetResourceHandle(), s.id, probe, sizeof probe) <= 0)
@@ -172,8 +154,7 @@ void registerLibraryStrings()
     }
 }
 
-void mainWindowGone(HWND wnd)
-{
+void mainWindowGone(HWND wnd) {
     CWnd* main = AfxGetMainWnd();
     if (g_runLoop != nullptr && main != nullptr && main->m_hWnd == wnd)
         g_runLoop->end();

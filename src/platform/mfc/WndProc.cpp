@@ -10,15 +10,13 @@ namespace {
 
 // Handlers are stored as AFX_PMSG; each is cast back to the type ON_WM_* stored it as.
 template <typename Fn>
-Fn handlerAs(const AFX_MSGMAP_ENTRY& e)
-{
+Fn handlerAs(const AFX_MSGMAP_ENTRY& e) {
     return reinterpret_cast<Fn>(e.pfn);
 }
 
 }  // namespace
 
-LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // Saved and restored: a handler may send this window another message.
     CurrentMessage outer = m_current;
     m_current = {msg, wParam, lParam};
@@ -29,8 +27,7 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
+BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     *result = 0;
     if (msg == WM_COMMAND)
         return OnCommand(wParam, lParam);
@@ -46,9 +43,7 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (e == nullptr)
         return FALSE;
     switch (e->nSig) {
-    case AfxSig_vv:
-        (this->*handlerAs<void (CWnd::*)()>(*e))();
-        break;
+    case AfxSig_vv: (this->*handlerAs<void (CWnd::*)()>(*e))(); break;
     case AfxSig_vwl:
         (this->*handlerAs<void (CWnd::*)(UINT, LPARAM)>(*e))(static_cast<UINT>(wParam), lParam);
         break;
@@ -64,66 +59,53 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
         // the pointer with their member control. Not a static_cast: the object is usually
         // a slider, not a scroll bar.
         auto* bar = reinterpret_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam)));
-        (this->*handlerAs<void (CWnd::*)(UINT, UINT, CScrollBar*)>(*e))(LOWORD(wParam), HIWORD(wParam),
-                                                                         bar);
+        (this->*handlerAs<void (CWnd::*)(UINT, UINT, CScrollBar*)>(*e))(LOWORD(wParam),
+                                                                        HIWORD(wParam), bar);
         break;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
     return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
-{
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
 }
 
-LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(m_hWnd, msg, wParam, lParam);
 }
 
-void CWnd::DoDataExchange(CDataExchange*)
-{
-}
+void CWnd::DoDataExchange(CDataExchange*) {}
 
-LRESULT CWnd::Default()
-{
+LRESULT CWnd::Default() {
     return DefWindowProc(m_current.msg, m_current.wParam, m_current.lParam);
 }
 
-void CWnd::OnSysCommand(UINT, LPARAM)
-{
+void CWnd::OnSysCommand(UINT, LPARAM) {
     Default();
 }
 
-void CWnd::OnPaint()
-{
+void CWnd::OnPaint() {
     Default();
 }
 
-HCURSOR CWnd::OnQueryDragIcon()
-{
+HCURSOR CWnd::OnQueryDragIcon() {
     return reinterpret_cast<HCURSOR>(Default());
 }
 
-void CWnd::OnDestroy()
-{
+void CWnd::OnDestroy() {
     Default();
 }
 
-void CWnd::OnMouseMove(UINT, CPoint)
-{
+void CWnd::OnMouseMove(UINT, CPoint) {
     Default();
 }
 
-void CWnd::OnLButtonDown(UINT, CPoint)
-{
+void CWnd::OnLButtonDown(UINT, CPoint) {
     Default();
 }
 
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*)
-{
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
     Default();
 }

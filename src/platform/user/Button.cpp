@@ -15,10 +15,12 @@ namespace {
 
 class ButtonWindow : public Window {
 public:
-    explicit ButtonWindow(DWORD style) : Window(Kind::Button, WC_BUTTONA), m_type(style & BS_TYPEMASK) {}
+    explicit ButtonWindow(DWORD style)
+        : Window(Kind::Button, WC_BUTTONA), m_type(style & BS_TYPEMASK) {}
 
     void create(DialogWindow& dlg) override {
-        const wxRect r(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+        const wxRect r(m_rect.left, m_rect.top, m_rect.right - m_rect.left,
+                       m_rect.bottom - m_rect.top);
         const wxString label = wxString::FromUTF8(m_text);
         const HWND wnd = m_handle;
         auto click = [wnd] {
@@ -26,25 +28,28 @@ public:
                 b->click();
         };
         if (pushLike()) {
-            m_view = new PushLikeView(dlg.m_client, r, (m_exStyle & WS_EX_CLIENTEDGE) != 0,
-                                      [wnd] {
-                                          auto* b = findAs<ButtonWindow>(wnd, Kind::Button);
-                                          return b && (b->m_check != BST_UNCHECKED || b->m_pushed);
-                                      },
-                                      click);
+            m_view = new PushLikeView(
+                dlg.m_client, r, (m_exStyle & WS_EX_CLIENTEDGE) != 0,
+                [wnd] {
+                    auto* b = findAs<ButtonWindow>(wnd, Kind::Button);
+                    return b && (b->m_check != BST_UNCHECKED || b->m_pushed);
+                },
+                click);
             m_view->setCaption(label);
             m_native = m_view;
         } else if (m_type == BS_GROUPBOX) {
             m_native = new wxStaticBox(dlg.m_client, wxID_ANY, label, r.GetPosition(), r.GetSize());
         } else if (isCheck()) {
-            auto* box = new wxCheckBox(dlg.m_client, wxID_ANY, label, r.GetPosition(), r.GetSize(),
-                                       isThreeState() ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0);
+            auto* box =
+                new wxCheckBox(dlg.m_client, wxID_ANY, label, r.GetPosition(), r.GetSize(),
+                               isThreeState() ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0);
             box->Bind(wxEVT_CHECKBOX, [click](wxCommandEvent&) { click(); });
             m_native = box;
         } else if (isRadio()) {
             // Groups are the template's WS_GROUP runs, kept here: GTK cannot show a group with
             // nothing selected.
-            auto* radio = new wxRadioButton(dlg.m_client, wxID_ANY, label, r.GetPosition(), r.GetSize(), wxRB_SINGLE);
+            auto* radio = new wxRadioButton(dlg.m_client, wxID_ANY, label, r.GetPosition(),
+                                            r.GetSize(), wxRB_SINGLE);
             radio->Bind(wxEVT_RADIOBUTTON, [click](wxCommandEvent&) { click(); });
             m_native = radio;
         } else {
@@ -59,11 +64,12 @@ public:
 
     LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
-        case BM_GETCHECK:
-            return isCheck() || isRadio() ? m_check : BST_UNCHECKED;
+        case BM_GETCHECK: return isCheck() || isRadio() ? m_check : BST_UNCHECKED;
         case BM_SETCHECK:
             if (isCheck() || isRadio()) {
-                m_check = UINT(wParam) == BST_CHECKED || (isThreeState() && wParam == 2) ? UINT(wParam) : BST_UNCHECKED;
+                m_check = UINT(wParam) == BST_CHECKED || (isThreeState() && wParam == 2)
+                              ? UINT(wParam)
+                              : BST_UNCHECKED;
                 applyCheck();
             }
             return 0;
@@ -74,11 +80,8 @@ public:
             if (m_native)
                 m_native->Refresh();
             return 0;
-        case BM_CLICK:
-            click();
-            return 0;
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+        case BM_CLICK: click(); return 0;
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -90,7 +93,9 @@ public:
             m_native->SetLabel(label);
     }
 
-    bool isPushButton() const override { return m_type == BS_PUSHBUTTON || m_type == BS_DEFPUSHBUTTON; }
+    bool isPushButton() const override {
+        return m_type == BS_PUSHBUTTON || m_type == BS_DEFPUSHBUTTON;
+    }
     // Group boxes let the mouse through to the dialog.
     bool hitOpaque() const override { return m_type != BS_GROUPBOX; }
 
@@ -114,7 +119,8 @@ public:
 private:
     bool pushLike() const { return (m_style & BS_PUSHLIKE) && (isCheck() || isRadio()); }
     bool isCheck() const {
-        return m_type == BS_CHECKBOX || m_type == BS_AUTOCHECKBOX || m_type == BS_3STATE || m_type == BS_AUTO3STATE;
+        return m_type == BS_CHECKBOX || m_type == BS_AUTOCHECKBOX || m_type == BS_3STATE ||
+               m_type == BS_AUTO3STATE;
     }
     bool isThreeState() const { return m_type == BS_3STATE || m_type == BS_AUTO3STATE; }
     bool isRadio() const { return m_type == BS_RADIOBUTTON || m_type == BS_AUTORADIOBUTTON; }
@@ -162,6 +168,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> makeButton(DWORD style) { return std::make_unique<ButtonWindow>(style); }
+std::unique_ptr<Window> makeButton(DWORD style) {
+    return std::make_unique<ButtonWindow>(style);
+}
 
 }  // namespace user

@@ -18,7 +18,8 @@ public:
 
     void create(DialogWindow& dlg) override {
         // The template's height is that of the dropped-down list; the field is one line.
-        const int height = std::min<int>(m_rect.bottom - m_rect.top, dlg.m_font.GetPixelSize().y + 10);
+        const int height =
+            std::min<int>(m_rect.bottom - m_rect.top, dlg.m_font.GetPixelSize().y + 10);
         m_rect.bottom = m_rect.top + height;
         auto* choice = new wxChoice(dlg.m_client, wxID_ANY, wxPoint(m_rect.left, m_rect.top),
                                     wxSize(m_rect.right - m_rect.left, height));
@@ -39,7 +40,8 @@ public:
             size_t at = m_items.size();
             if (m_style & CBS_SORT) {
                 at = 0;
-                while (at < m_items.size() && strcasecmp(m_items[at].c_str(), text ? text : "") <= 0)
+                while (at < m_items.size() &&
+                       strcasecmp(m_items[at].c_str(), text ? text : "") <= 0)
                     ++at;
             }
             return insert(at, text);
@@ -63,10 +65,8 @@ public:
             choice()->Clear();
             m_selection = -1;
             return 0;
-        case CB_GETCOUNT:
-            return LRESULT(m_items.size());
-        case CB_GETCURSEL:
-            return m_selection;
+        case CB_GETCOUNT: return LRESULT(m_items.size());
+        case CB_GETCURSEL: return m_selection;
         case CB_SETCURSEL:
             if (index < 0 || index >= int(m_items.size())) {
                 select(-1);
@@ -75,18 +75,20 @@ public:
             select(index);
             return index;
         case CB_GETLBTEXTLEN:
-            return index >= 0 && index < int(m_items.size()) ? LRESULT(m_items[size_t(index)].size()) : CB_ERR;
+            return index >= 0 && index < int(m_items.size())
+                       ? LRESULT(m_items[size_t(index)].size())
+                       : CB_ERR;
         case CB_GETLBTEXT:
             if (index < 0 || index >= int(m_items.size()) || !lParam)
                 return CB_ERR;
-            std::memcpy(reinterpret_cast<char*>(lParam), m_items[size_t(index)].c_str(), m_items[size_t(index)].size() + 1);
+            std::memcpy(reinterpret_cast<char*>(lParam), m_items[size_t(index)].c_str(),
+                        m_items[size_t(index)].size() + 1);
             return LRESULT(m_items[size_t(index)].size());
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:
             m_text = m_selection >= 0 ? m_items[size_t(m_selection)] : "";
             return Window::handleMessage(msg, wParam, lParam);
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -117,6 +119,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> makeComboBox() { return std::make_unique<ComboWindow>(); }
+std::unique_ptr<Window> makeComboBox() {
+    return std::make_unique<ComboWindow>();
+}
 
 }  // namespace user

@@ -42,7 +42,8 @@ void addStyleSheet(GdkScreen* screen, const char* sheet, guint priority) {
     GtkCssProvider* css = gtk_css_provider_new();
     GError* error = nullptr;
     if (!gtk_css_provider_load_from_data(css, sheet, -1, &error)) {
-        std::fprintf(stderr, "%s: control style sheet: %s\n", applicationName(), error ? error->message : "invalid");
+        std::fprintf(stderr, "%s: control style sheet: %s\n", applicationName(),
+                     error ? error->message : "invalid");
         if (error)
             g_error_free(error);
     }

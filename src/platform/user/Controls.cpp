@@ -57,8 +57,7 @@ void controlKey(Window& w, UINT vk) {
             trackbarTo(w, std::min(pos + 1, int(SendMessageA(w.m_handle, TBM_GETRANGEMAX, 0, 0))));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

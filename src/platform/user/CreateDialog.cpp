@@ -52,7 +52,8 @@ bool createNative(DialogWindow& d, const DialogTemplate& t, HWND parent, bool ch
     if (owner && owner->m_client)
         origin = owner->m_client->GetScreenPosition();
     if ((t.style & DS_CENTER) || !owner) {
-        wxRect around = owner && ownerFrame ? ownerFrame->GetScreenRect() : wxRect(wxPoint(0, 0), area);
+        wxRect around =
+            owner && ownerFrame ? ownerFrame->GetScreenRect() : wxRect(wxPoint(0, 0), area);
         x = around.x + (around.width - w) / 2 - origin.x;
         y = around.y + (around.height - h) / 2 - origin.y;
     }
@@ -85,7 +86,8 @@ bool createNative(DialogWindow& d, const DialogTemplate& t, HWND parent, bool ch
         case WXK_SPACE: vk = VK_SPACE; break;
         default: break;
         }
-        if (!dlg || !vk || !dialogKey(*dlg, handleOfNative(wxWindow::FindFocus()), vk, e.ShiftDown(), e.AltDown()))
+        if (!dlg || !vk ||
+            !dialogKey(*dlg, handleOfNative(wxWindow::FindFocus()), vk, e.ShiftDown(), e.AltDown()))
             e.Skip();
     });
     d.m_native = frame;
@@ -184,6 +186,7 @@ void showDialog(DialogWindow& d) {
 
 using namespace user;
 
-HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param) {
+HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
+                                LPARAM param) {
     return createDialog(tmpl, parent, proc, param, Show::AsTemplate);
 }

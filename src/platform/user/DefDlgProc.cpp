@@ -11,9 +11,7 @@ LRESULT DialogWindow::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT DialogWindow::defaultMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-    case WM_ICONERASEBKGND:
-        eraseDialog(*this, reinterpret_cast<HDC>(wParam));
-        return TRUE;
+    case WM_ICONERASEBKGND: eraseDialog(*this, reinterpret_cast<HDC>(wParam)); return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(m_handle, &ps);
@@ -30,10 +28,8 @@ LRESULT DialogWindow::defaultMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_INITDIALOG:
     case WM_COMMAND:
-    case WM_QUERYDRAGICON:
-        return 0;
-    default:
-        return Window::handleMessage(msg, wParam, lParam);
+    case WM_QUERYDRAGICON: return 0;
+    default: return Window::handleMessage(msg, wParam, lParam);
     }
 }
 

@@ -19,14 +19,18 @@ int g_depth = 0;
 
 }  // namespace
 
-int& sendDepth() { return g_depth; }
+int& sendDepth() {
+    return g_depth;
+}
 
 void collectDestroyed() {
     if (g_depth == 0)
         g_destroyed.clear();
 }
 
-void deferFree(std::unique_ptr<Window> w) { g_destroyed.push_back(std::move(w)); }
+void deferFree(std::unique_ptr<Window> w) {
+    g_destroyed.push_back(std::move(w));
+}
 
 void Window::destroy() {
     const HWND wnd = m_handle;

@@ -47,7 +47,7 @@ public:
     HWND m_owner = nullptr;
     int m_pointSize = 9;
     wxFont m_font;
-    wxFrame* m_frame = nullptr;     // top-level dialogs; NULL for a child dialog
+    wxFrame* m_frame = nullptr;      // top-level dialogs; NULL for a child dialog
     ClientArea* m_client = nullptr;  // the client area, parent of the native controls
     std::vector<std::unique_ptr<Window>> m_children;  // template order = tab and Z order
 

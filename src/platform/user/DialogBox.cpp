@@ -25,13 +25,16 @@ void endLoopIfEnded(HWND wnd) {
         d->m_loop->end();
 }
 
-const std::vector<HWND>& modalDialogs() { return g_modal; }
+const std::vector<HWND>& modalDialogs() {
+    return g_modal;
+}
 
 }  // namespace user
 
 using namespace user;
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
+                                LPARAM param) {
     ModalFocus keep(parent);
     HWND wnd = createDialog(tmpl, parent, proc, param, Show::Never);
     DialogWindow* d = findDialog(wnd);
@@ -87,7 +90,9 @@ BOOL EndDialog(HWND dlg, INT_PTR result) {
     return TRUE;
 }
 
-void userSetModalDialogHook(ModalDialogHook hook) { g_modalHook = std::move(hook); }
+void userSetModalDialogHook(ModalDialogHook hook) {
+    g_modalHook = std::move(hook);
+}
 
 HWND userDefaultOwner() {
     if (!g_modal.empty())

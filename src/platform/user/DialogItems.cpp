@@ -17,7 +17,9 @@ int GetDlgCtrlID(HWND wnd) {
     return w && w->dialog() ? w->m_id : 0;
 }
 
-BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text) { return SetWindowTextA(GetDlgItem(dlg, id), text); }
+BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text) {
+    return SetWindowTextA(GetDlgItem(dlg, id), text);
+}
 
 UINT GetDlgItemTextA(HWND dlg, int id, LPSTR buf, int size) {
     return UINT(GetWindowTextA(GetDlgItem(dlg, id), buf, size));
@@ -63,7 +65,9 @@ UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned) {
     return negative ? UINT(0u - uint32_t(value)) : UINT(value);
 }
 
-UINT IsDlgButtonChecked(HWND dlg, int id) { return UINT(SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0)); }
+UINT IsDlgButtonChecked(HWND dlg, int id) {
+    return UINT(SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0));
+}
 
 BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
     HWND b = GetDlgItem(dlg, id);

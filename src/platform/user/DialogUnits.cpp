@@ -10,9 +10,13 @@ wxFont dialogFont(int pointSize) {
     return font;
 }
 
-int dialogUnitsX(const DialogWindow& dlg, int du) { return MulDiv(du, 7 * dlg.m_pointSize, 4 * 9); }
+int dialogUnitsX(const DialogWindow& dlg, int du) {
+    return MulDiv(du, 7 * dlg.m_pointSize, 4 * 9);
+}
 
-int dialogUnitsY(const DialogWindow& dlg, int du) { return MulDiv(du, 12 * dlg.m_pointSize, 8 * 9); }
+int dialogUnitsY(const DialogWindow& dlg, int du) {
+    return MulDiv(du, 12 * dlg.m_pointSize, 8 * 9);
+}
 
 }  // namespace user
 
@@ -22,7 +26,7 @@ BOOL MapDialogRect(HWND dlg, LPRECT rect) {
     DialogWindow* d = findDialog(dlg);
     if (!d || !rect)
         return FALSE;
-    *rect = {dialogUnitsX(*d, rect->left), dialogUnitsY(*d, rect->top), dialogUnitsX(*d, rect->right),
-             dialogUnitsY(*d, rect->bottom)};
+    *rect = {dialogUnitsX(*d, rect->left), dialogUnitsY(*d, rect->top),
+             dialogUnitsX(*d, rect->right), dialogUnitsY(*d, rect->bottom)};
     return TRUE;
 }

@@ -16,10 +16,13 @@ std::vector<std::unique_ptr<DialogWindow>> g_dialogs;  // user-interface thread 
 
 }  // namespace
 
-void adoptDialog(std::unique_ptr<DialogWindow> dlg) { g_dialogs.push_back(std::move(dlg)); }
+void adoptDialog(std::unique_ptr<DialogWindow> dlg) {
+    g_dialogs.push_back(std::move(dlg));
+}
 
 std::unique_ptr<DialogWindow> releaseDialog(DialogWindow& dlg) {
-    auto it = std::find_if(g_dialogs.begin(), g_dialogs.end(), [&](auto& p) { return p.get() == &dlg; });
+    auto it =
+        std::find_if(g_dialogs.begin(), g_dialogs.end(), [&](auto& p) { return p.get() == &dlg; });
     if (it == g_dialogs.end())
         return nullptr;
     std::unique_ptr<DialogWindow> owned = std::move(*it);
@@ -27,7 +30,9 @@ std::unique_ptr<DialogWindow> releaseDialog(DialogWindow& dlg) {
     return owned;
 }
 
-const std::vector<std::unique_ptr<DialogWindow>>& openDialogs() { return g_dialogs; }
+const std::vector<std::unique_ptr<DialogWindow>>& openDialogs() {
+    return g_dialogs;
+}
 
 HWND topLevelOf(HWND wnd) {
     Window* w = findWindow(wnd);
@@ -46,7 +51,8 @@ void DialogWindow::createSurface(int width, int height) {
     m_surfaceHeight = std::max(height, 1);
     // Until the first paint the window shows the dialog colour, not black.
     m_pixels.assign(size_t(m_surfaceWidth) * size_t(m_surfaceHeight), dialogColour());
-    m_surfaceDc = gdiCreateFramebufferDc(m_pixels.data(), m_surfaceWidth, m_surfaceHeight, m_surfaceWidth * 4);
+    m_surfaceDc = gdiCreateFramebufferDc(m_pixels.data(), m_surfaceWidth, m_surfaceHeight,
+                                         m_surfaceWidth * 4);
 }
 
 Window* DialogWindow::childById(int id) const {

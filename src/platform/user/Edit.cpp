@@ -21,9 +21,9 @@ public:
             style |= wxTE_READONLY;
         if (!(m_exStyle & WS_EX_CLIENTEDGE) && !(m_style & WS_BORDER))
             style |= wxBORDER_NONE;
-        auto* text = new wxTextCtrl(dlg.m_client, wxID_ANY, wxString::FromUTF8(m_text),
-                                    wxPoint(m_rect.left, m_rect.top),
-                                    wxSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top), style);
+        auto* text = new wxTextCtrl(
+            dlg.m_client, wxID_ANY, wxString::FromUTF8(m_text), wxPoint(m_rect.left, m_rect.top),
+            wxSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top), style);
         const HWND wnd = m_handle;
         // ChangeValue (programmatic) raises no event: this is the operator's typing only.
         text->Bind(wxEVT_TEXT, [wnd](wxCommandEvent&) {
@@ -71,8 +71,7 @@ public:
             text()->SetSelection(std::min(from, length), to);
             return 0;
         }
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -89,7 +88,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Window> makeEdit() { return std::make_unique<EditWindow>(); }
+std::unique_ptr<Window> makeEdit() {
+    return std::make_unique<EditWindow>();
+}
 
 void typeText(Window& w, const char* value) {
     if (w.kind() != Kind::Edit || (w.m_style & ES_READONLY) || !w.enabled())

@@ -21,10 +21,12 @@ constexpr uintptr_t FirstHandle = 0x10010;
 
 std::mutex g_lock;
 std::map<uintptr_t, Entry> g_windows;  // guarded by g_lock
-uintptr_t g_next = FirstHandle;          // guarded by g_lock
+uintptr_t g_next = FirstHandle;        // guarded by g_lock
 bool g_repaintScheduled = false;       // guarded by g_lock
 
-uintptr_t key(HWND wnd) { return reinterpret_cast<uintptr_t>(wnd); }
+uintptr_t key(HWND wnd) {
+    return reinterpret_cast<uintptr_t>(wnd);
+}
 
 }  // namespace
 

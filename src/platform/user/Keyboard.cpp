@@ -59,9 +59,7 @@ bool dialogKey(DialogWindow& d, HWND focus, UINT vk, bool shift, bool alt) {
             sendCommand(d, def ? def->m_id : IDOK);
         }
         return true;
-    case VK_ESCAPE:
-        sendCommand(d, IDCANCEL);
-        return true;
+    case VK_ESCAPE: sendCommand(d, IDCANCEL); return true;
     case VK_TAB:
         if (alt)
             return false;
@@ -80,8 +78,7 @@ bool dialogKey(DialogWindow& d, HWND focus, UINT vk, bool shift, bool alt) {
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -15,7 +15,9 @@ namespace {
 MessageBoxHook g_hook;  // user-interface thread only
 }
 
-void userHookNextMessageBox(MessageBoxHook answer) { g_hook = std::move(answer); }
+void userHookNextMessageBox(MessageBoxHook answer) {
+    g_hook = std::move(answer);
+}
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!text)
@@ -50,8 +52,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     // The toolkit's own generic box: the native one here shows no icon for any type.
     ModalFocus keep(owner);
-    wxGenericMessageDialog box(userNativeWindow(owner), wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                               style | wxCENTRE);
+    wxGenericMessageDialog box(userNativeWindow(owner), wxString::FromUTF8(text),
+                               wxString::FromUTF8(caption), style | wxCENTRE);
     switch (box.ShowModal()) {
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;

@@ -106,7 +106,9 @@ wxBitmap signBitmap(Sign sign, int size) {
         for (int x = 0; x < size; ++x) {
             const uint32_t p = row[x];
             const unsigned a = p >> 24;
-            auto channel = [a](uint32_t c) { return (unsigned char)(a ? std::min(255u, (c * 255 + a / 2) / a) : 0); };
+            auto channel = [a](uint32_t c) {
+                return (unsigned char)(a ? std::min(255u, (c * 255 + a / 2) / a) : 0);
+            };
             image.SetRGB(x, y, channel(p >> 16 & 0xFF), channel(p >> 8 & 0xFF), channel(p & 0xFF));
             image.SetAlpha(x, y, (unsigned char)a);
         }
@@ -117,7 +119,8 @@ wxBitmap signBitmap(Sign sign, int size) {
 
 class MessageBoxArt : public wxArtProvider {
 protected:
-    wxBitmap CreateBitmap(const wxArtID& id, const wxArtClient& client, const wxSize& size) override {
+    wxBitmap CreateBitmap(const wxArtID& id, const wxArtClient& client,
+                          const wxSize& size) override {
         if (client != wxART_MESSAGE_BOX)
             return wxNullBitmap;
         const int side = size.IsFullySpecified() ? std::min(size.x, size.y) : 32;

@@ -14,7 +14,8 @@ void notifyParent(Window& control, UINT code) {
 
 void scrollParent(Window& control, UINT msg, UINT code, int pos) {
     if (DialogWindow* d = control.dialog())
-        SendMessageA(d->m_handle, msg, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(control.m_handle));
+        SendMessageA(d->m_handle, msg, MAKEWPARAM(code, pos),
+                     reinterpret_cast<LPARAM>(control.m_handle));
 }
 
 }  // namespace user

@@ -11,8 +11,14 @@ ModalLoop::ModalLoop() : m_impl(std::make_unique<Impl>()) {}
 
 ModalLoop::~ModalLoop() = default;
 
-void ModalLoop::run() { m_impl->loop.Run(); }
+void ModalLoop::run() {
+    m_impl->loop.Run();
+}
 
-void ModalLoop::end() { m_impl->loop.ScheduleExit(0); }
+void ModalLoop::end() {
+    m_impl->loop.ScheduleExit(0);
+}
 
-bool ModalLoop::innermost() const { return wxEventLoopBase::GetActive() == &m_impl->loop; }
+bool ModalLoop::innermost() const {
+    return wxEventLoopBase::GetActive() == &m_impl->loop;
+}

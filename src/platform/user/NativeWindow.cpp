@@ -22,8 +22,12 @@ HWND handleOfNative(const wxWindow* native) {
     return nullptr;
 }
 
-void mapNative(wxWindow* native, HWND wnd) { g_natives[native] = wnd; }
-void unmapNative(wxWindow* native) { g_natives.erase(native); }
+void mapNative(wxWindow* native, HWND wnd) {
+    g_natives[native] = wnd;
+}
+void unmapNative(wxWindow* native) {
+    g_natives.erase(native);
+}
 
 }  // namespace user
 

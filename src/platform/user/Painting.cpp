@@ -52,8 +52,10 @@ HDC getWindowDc(HWND wnd) {
     IntersectRect(&area, &area, &surface);
     if (IsRectEmpty(&area))
         return nullptr;
-    uint32_t* origin = d->m_pixels.data() + size_t(area.top) * size_t(d->m_surfaceWidth) + size_t(area.left);
-    HDC dc = gdiCreateFramebufferDc(origin, area.right - area.left, area.bottom - area.top, d->m_surfaceWidth * 4);
+    uint32_t* origin =
+        d->m_pixels.data() + size_t(area.top) * size_t(d->m_surfaceWidth) + size_t(area.left);
+    HDC dc = gdiCreateFramebufferDc(origin, area.right - area.left, area.bottom - area.top,
+                                    d->m_surfaceWidth * 4);
     if (dc)
         g_windowDcs[dc] = {d->m_handle, area};
     return dc;
@@ -76,7 +78,8 @@ int releaseWindowDc(HWND, HDC dc) {
 uint32_t dialogColour() {
     static const uint32_t colour = [] {
         wxColour c = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-        return c.IsOk() ? (uint32_t(c.Red()) << 16 | uint32_t(c.Green()) << 8 | c.Blue()) : 0xF0F0F0u;
+        return c.IsOk() ? (uint32_t(c.Red()) << 16 | uint32_t(c.Green()) << 8 | c.Blue())
+                        : 0xF0F0F0u;
     }();
     return colour;
 }
@@ -86,9 +89,13 @@ COLORREF dialogColorRef() {
     return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
-void installWindowDcProvider() { gdiSetWindowDcProvider(getWindowDc, releaseWindowDc); }
+void installWindowDcProvider() {
+    gdiSetWindowDcProvider(getWindowDc, releaseWindowDc);
+}
 
-void scheduleRepaint() { userPost([] { runRepaints(); }); }
+void scheduleRepaint() {
+    userPost([] { runRepaints(); });
+}
 
 void runRepaints() {
     for (HWND wnd : takeDirtyDialogs())
@@ -145,7 +152,8 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint) {
     paint->hdc = dc;
     paint->rcPaint = boundingBox(update.rects);
     // WM_ERASEBKGND returns nonzero when it erased; otherwise the painter must.
-    paint->fErase = update.erase && !SendMessageA(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    paint->fErase =
+        update.erase && !SendMessageA(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     return dc;
 }
 
@@ -170,7 +178,9 @@ BOOL ValidateRect(HWND wnd, const RECT* rect) {
     if (!d)
         return FALSE;
     if (d != w) {
-        RECT r = rect ? *rect : RECT{0, 0, w->m_rect.right - w->m_rect.left, w->m_rect.bottom - w->m_rect.top};
+        RECT r =
+            rect ? *rect
+                 : RECT{0, 0, w->m_rect.right - w->m_rect.left, w->m_rect.bottom - w->m_rect.top};
         OffsetRect(&r, w->m_rect.left, w->m_rect.top);
         validate(d->m_handle, &r);
     } else {

@@ -37,8 +37,8 @@ std::vector<PropertyFrameWindow::Page> createPages(ULONG cObjects, LPUNKNOWN* ob
     std::vector<PropertyFrameWindow::Page> pages;
     for (ULONG i = 0; i < cPages; ++i) {
         com::ComPtr<IPropertyPageModel> model;
-        if (FAILED(CoCreateInstance(classes[i], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPageModel,
-                                    model.putVoid())))
+        if (FAILED(CoCreateInstance(classes[i], nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IPropertyPageModel, model.putVoid())))
             continue;
         if (FAILED(model->SetObjects(cObjects, objects))) {
             model->SetObjects(0, nullptr);
@@ -57,10 +57,8 @@ struct Meaning {
     const char* text;
 };
 constexpr Meaning Meanings[] = {
-    {E_INVALIDARG, "値が正しくありません"},
-    {E_ACCESSDENIED, "アクセスが拒否されました"},
-    {E_OUTOFMEMORY, "メモリが足りません"},
-    {E_NOTIMPL, "この変更には対応していません"},
+    {E_INVALIDARG, "値が正しくありません"},         {E_ACCESSDENIED, "アクセスが拒否されました"},
+    {E_OUTOFMEMORY, "メモリが足りません"},          {E_NOTIMPL, "この変更には対応していません"},
     {E_UNEXPECTED, "デバイスが予期しない状態です"},
 };
 
@@ -75,7 +73,8 @@ std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPage
 
 std::string refusalText(const std::string& pageTitle, HRESULT hr) {
     // A capture device's refusal carries its cause ("camera busy: ...").
-    std::string meaning = captureErrno(hr) ? captureErrorText(hr) : "デバイスが変更を受け付けませんでした";
+    std::string meaning =
+        captureErrno(hr) ? captureErrorText(hr) : "デバイスが変更を受け付けませんでした";
     for (const Meaning& m : Meanings) {
         if (m.hr == hr)
             meaning = m.text;
@@ -87,14 +86,18 @@ std::string refusalText(const std::string& pageTitle, HRESULT hr) {
 
 }  // namespace user
 
-void userSetPropertyFrameHook(PropertyFrameHook hook) { user::frameHook() = std::move(hook); }
+void userSetPropertyFrameHook(PropertyFrameHook hook) {
+    user::frameHook() = std::move(hook);
+}
 
-HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
-                               LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID, DWORD, LPVOID) {
+HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption,
+                               ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID,
+                               LCID, DWORD, LPVOID) {
     using namespace user;
     if (!userIsUiThread())
         return E_UNEXPECTED;  // windows belong to the user-interface thread
-    if (cObjects == 0 || !ppUnk || cPages == 0 || !pPageClsID || (hwndOwner && !IsWindow(hwndOwner)))
+    if (cObjects == 0 || !ppUnk || cPages == 0 || !pPageClsID ||
+        (hwndOwner && !IsWindow(hwndOwner)))
         return E_INVALIDARG;
     for (ULONG i = 0; i < cObjects; ++i) {
         if (!ppUnk[i])

@@ -67,53 +67,54 @@ void PropertyPagePanel::addRow(wxSizer* grid, ULONG index) {
     const wxString name = wxString::FromUTF8(textOf(c.name));
     const int id = static_cast<int>(index);
     switch (c.kind) {
-        case PAGE_CONTROL_CHECK: {
-            auto* box = new wxCheckBox(this, wxID_ANY, name);
-            box->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent& e) { change(id, e.GetInt() ? 1 : 0); });
-            grid->AddSpacer(0);
-            grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
-            grid->AddSpacer(0);
-            row.widget = box;
-            break;
+    case PAGE_CONTROL_CHECK: {
+        auto* box = new wxCheckBox(this, wxID_ANY, name);
+        box->Bind(wxEVT_CHECKBOX,
+                  [this, id](wxCommandEvent& e) { change(id, e.GetInt() ? 1 : 0); });
+        grid->AddSpacer(0);
+        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
+        grid->AddSpacer(0);
+        row.widget = box;
+        break;
+    }
+    case PAGE_CONTROL_CHOICE: {
+        auto* list = new wxChoice(this, wxID_ANY);
+        for (ULONG i = 0; i < c.choiceCount; ++i) {
+            char text[256] = {};
+            if (FAILED(m_model->GetChoiceText(index, i, text, sizeof text)))
+                text[0] = '\0';
+            row.choices.emplace_back(text);
+            list->Append(wxString::FromUTF8(text));
         }
-        case PAGE_CONTROL_CHOICE: {
-            auto* list = new wxChoice(this, wxID_ANY);
-            for (ULONG i = 0; i < c.choiceCount; ++i) {
-                char text[256] = {};
-                if (FAILED(m_model->GetChoiceText(index, i, text, sizeof text)))
-                    text[0] = '\0';
-                row.choices.emplace_back(text);
-                list->Append(wxString::FromUTF8(text));
-            }
-            list->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent& e) { change(id, e.GetInt()); });
-            grid->Add(new wxStaticText(this, wxID_ANY, name), 0, wxALIGN_CENTER_VERTICAL);
-            grid->Add(list, 0, wxEXPAND);
-            grid->AddSpacer(0);
-            row.widget = list;
-            break;
-        }
-        default: {  // PAGE_CONTROL_SLIDER
-            const int low = c.minimum, high = std::max(c.minimum, c.maximum);
-            // Tall enough for the knob, which the compact style sheet lets overhang the trough.
-            auto* slider = new wxSlider(this, wxID_ANY, std::clamp(c.value, low, high), low, high,
-                                        wxDefaultPosition, wxSize(SliderWidth, SliderHeight));
-            slider->SetLineSize(std::max(1, static_cast<int>(c.step)));
-            slider->SetPageSize(std::max({1, static_cast<int>(c.step), (high - low) / 10}));
-            // wxEVT_SLIDER comes on every change, while dragging too.
-            slider->Bind(wxEVT_SLIDER, [this, id](wxCommandEvent& e) { change(id, e.GetInt()); });
-            auto* value = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition,
-                                           wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-            const wxSize wide = value->GetTextExtent(std::to_string(low).size() > std::to_string(high).size()
-                                                         ? std::to_string(low)
-                                                         : std::to_string(high));
-            value->SetMinSize(wxSize(wide.x + 4, -1));
-            grid->Add(new wxStaticText(this, wxID_ANY, name), 0, wxALIGN_CENTER_VERTICAL);
-            grid->Add(slider, 0, wxEXPAND);
-            grid->Add(value, 0, wxALIGN_CENTER_VERTICAL);
-            row.widget = slider;
-            row.valueText = value;
-            break;
-        }
+        list->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent& e) { change(id, e.GetInt()); });
+        grid->Add(new wxStaticText(this, wxID_ANY, name), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(list, 0, wxEXPAND);
+        grid->AddSpacer(0);
+        row.widget = list;
+        break;
+    }
+    default: {  // PAGE_CONTROL_SLIDER
+        const int low = c.minimum, high = std::max(c.minimum, c.maximum);
+        // Tall enough for the knob, which the compact style sheet lets overhang the trough.
+        auto* slider = new wxSlider(this, wxID_ANY, std::clamp(c.value, low, high), low, high,
+                                    wxDefaultPosition, wxSize(SliderWidth, SliderHeight));
+        slider->SetLineSize(std::max(1, static_cast<int>(c.step)));
+        slider->SetPageSize(std::max({1, static_cast<int>(c.step), (high - low) / 10}));
+        // wxEVT_SLIDER comes on every change, while dragging too.
+        slider->Bind(wxEVT_SLIDER, [this, id](wxCommandEvent& e) { change(id, e.GetInt()); });
+        auto* value = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                       wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        const wxSize wide = value->GetTextExtent(
+            std::to_string(low).size() > std::to_string(high).size() ? std::to_string(low)
+                                                                     : std::to_string(high));
+        value->SetMinSize(wxSize(wide.x + 4, -1));
+        grid->Add(new wxStaticText(this, wxID_ANY, name), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(slider, 0, wxEXPAND);
+        grid->Add(value, 0, wxALIGN_CENTER_VERTICAL);
+        row.widget = slider;
+        row.valueText = value;
+        break;
+    }
     }
     m_rows.push_back(std::move(row));
 }
@@ -155,15 +156,20 @@ void PropertyPagePanel::settle() {
     m_frame.dirtinessChanged();
 }
 
-BOOL PropertyPagePanel::dirty() const { return m_model->IsPageDirty() == S_OK ? TRUE : FALSE; }
+BOOL PropertyPagePanel::dirty() const {
+    return m_model->IsPageDirty() == S_OK ? TRUE : FALSE;
+}
 
-HRESULT PropertyPagePanel::apply() { return dirty() ? m_model->Apply() : S_OK; }
+HRESULT PropertyPagePanel::apply() {
+    return dirty() ? m_model->Apply() : S_OK;
+}
 
 void PropertyPagePanel::reload() {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         PAGE_CONTROL now{};
-        if (SUCCEEDED(m_model->GetControl(static_cast<ULONG>(i), &now)) && now.kind == row.control.kind)
+        if (SUCCEEDED(m_model->GetControl(static_cast<ULONG>(i), &now)) &&
+            now.kind == row.control.kind)
             row.control = now;
         show(row);
     }
@@ -224,9 +230,13 @@ void PropertyPagePanel::operate(int index, LONG value) {
     }
 }
 
-void PropertyPagePanel::pressDefault() { clickButton(*m_defaults); }
+void PropertyPagePanel::pressDefault() {
+    clickButton(*m_defaults);
+}
 
-void PropertyPagePanel::release() { m_model->SetObjects(0, nullptr); }
+void PropertyPagePanel::release() {
+    m_model->SetObjects(0, nullptr);
+}
 
 void sendControlEvent(wxWindow& widget, wxEventType type, int value) {
     wxCommandEvent event(type, widget.GetId());

@@ -31,10 +31,16 @@ public:
         return m_frame.notebook().GetPageText(static_cast<size_t>(page)).utf8_string();
     }
     int currentPage() const override { return m_frame.notebook().GetSelection(); }
-    void selectPage(int page) override { m_frame.notebook().SetSelection(static_cast<size_t>(page)); }
+    void selectPage(int page) override {
+        m_frame.notebook().SetSelection(static_cast<size_t>(page));
+    }
     int controlCount(int page) const override { return m_frame.page(page).controlCount(); }
-    PropertyFrameControl control(int page, int index) const override { return m_frame.page(page).shown(index); }
-    void setControl(int page, int index, LONG value) override { m_frame.page(page).operate(index, value); }
+    PropertyFrameControl control(int page, int index) const override {
+        return m_frame.page(page).shown(index);
+    }
+    void setControl(int page, int index, LONG value) override {
+        m_frame.page(page).operate(index, value);
+    }
     void pressDefault(int page) override { m_frame.page(page).pressDefault(); }
     BOOL applyEnabled() const override { return m_frame.applyButton().IsEnabled() ? TRUE : FALSE; }
     void pressApply() override { m_frame.pressApply(); }
@@ -58,8 +64,8 @@ BOOL Driver::savePng(const char* path) const {
     GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(m_frame.GetHandle()));
     if (!path || !window)
         return FALSE;
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
     if (!shot)
         return FALSE;
     const gboolean saved = gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
@@ -69,8 +75,8 @@ BOOL Driver::savePng(const char* path) const {
 
 }  // namespace
 
-PropertyFrameWindow::PropertyFrameWindow(wxWindow* owner, HWND ownerHandle, const std::string& caption,
-                                         std::vector<Page> pages)
+PropertyFrameWindow::PropertyFrameWindow(wxWindow* owner, HWND ownerHandle,
+                                         const std::string& caption, std::vector<Page> pages)
     : wxDialog(owner, wxID_ANY, wxString::FromUTF8(caption)), m_ownerHandle(ownerHandle) {
     m_notebook = new wxNotebook(this, wxID_ANY);
     for (Page& page : pages) {
@@ -92,9 +98,12 @@ PropertyFrameWindow::PropertyFrameWindow(wxWindow* owner, HWND ownerHandle, cons
     SetSizerAndFit(column);
 
     // Bound handlers run before the dialog's own, which would end it without applying.
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { okPressed(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { end(wxID_CANCEL); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { applyAll(); }, wxID_APPLY);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { okPressed(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { end(wxID_CANCEL); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { applyAll(); }, wxID_APPLY);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { end(wxID_CANCEL); });
     dirtinessChanged();
 }
@@ -128,8 +137,8 @@ void PropertyFrameWindow::reloadPages() {
 }
 
 void PropertyFrameWindow::reportRefusal(const PropertyPagePanel& page, HRESULT hr) {
-    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr).c_str(), GetTitle().utf8_string().c_str(),
-                MB_OK | MB_ICONERROR);
+    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr).c_str(),
+                GetTitle().utf8_string().c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool PropertyFrameWindow::applyAll() {
@@ -157,12 +166,20 @@ void PropertyFrameWindow::end(int result) {
         EndModal(result);
 }
 
-void PropertyFrameWindow::pressApply() { clickButton(*m_apply); }
+void PropertyFrameWindow::pressApply() {
+    clickButton(*m_apply);
+}
 
-void PropertyFrameWindow::pressOk() { clickButton(*m_ok); }
+void PropertyFrameWindow::pressOk() {
+    clickButton(*m_ok);
+}
 
-void PropertyFrameWindow::pressCancel() { clickButton(*m_cancel); }
+void PropertyFrameWindow::pressCancel() {
+    clickButton(*m_cancel);
+}
 
-void PropertyFrameWindow::pressCloseBox() { Close(); }
+void PropertyFrameWindow::pressCloseBox() {
+    Close();
+}
 
 }  // namespace user

@@ -12,7 +12,8 @@ namespace {
 
 void paintEdge(wxDC& dc, wxRect r) {
     // The platform's sunken client edge: shadow above and left, light below and right.
-    const wxColour shadow(160, 160, 160), dark(105, 105, 105), light(227, 227, 227), white(255, 255, 255);
+    const wxColour shadow(160, 160, 160), dark(105, 105, 105), light(227, 227, 227),
+        white(255, 255, 255);
     auto frame = [&](wxRect f, const wxColour& topLeft, const wxColour& bottomRight) {
         dc.SetPen(wxPen(topLeft));
         dc.DrawLine(f.GetLeft(), f.GetBottom(), f.GetLeft(), f.GetTop());
@@ -27,18 +28,29 @@ void paintEdge(wxDC& dc, wxRect r) {
 
 }  // namespace
 
-PushLikeView::PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge, std::function<bool()> pressed,
-                           std::function<void()> click)
+PushLikeView::PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge,
+                           std::function<bool()> pressed, std::function<void()> click)
     : wxWindow(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS),
-      m_clientEdge(clientEdge), m_pressed(std::move(pressed)), m_click(std::move(click)) {
+      m_clientEdge(clientEdge),
+      m_pressed(std::move(pressed)),
+      m_click(std::move(click)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &PushLikeView::onPaint, this);
     for (auto t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK})
         Bind(t, &PushLikeView::onMouse, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_tracking = false; Refresh(); });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        m_tracking = false;
+        Refresh();
+    });
     Bind(wxEVT_KEY_DOWN, &PushLikeView::onKey, this);
-    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
-    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        Refresh();
+        e.Skip();
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        Refresh();
+        e.Skip();
+    });
 }
 
 void PushLikeView::setCaption(const wxString& caption) {

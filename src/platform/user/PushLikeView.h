@@ -11,8 +11,8 @@ namespace user {
 // A button face with a centred caption; looks pressed while pressed() says so.
 class PushLikeView : public wxWindow {
 public:
-    PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge, std::function<bool()> pressed,
-                 std::function<void()> click);
+    PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge,
+                 std::function<bool()> pressed, std::function<void()> click);
     void setCaption(const wxString& caption);
 
 private:

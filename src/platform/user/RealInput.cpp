@@ -58,5 +58,7 @@ BOOL userRealClick(HWND wnd, int x, int y, RealButton button) {
     if (!wnd || !userRealMove(wnd, x, y))
         return FALSE;
     wxUIActionSimulator input;
-    return input.MouseClick(button == RealButton::Right ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT) ? TRUE : FALSE;
+    return input.MouseClick(button == RealButton::Right ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT)
+               ? TRUE
+               : FALSE;
 }

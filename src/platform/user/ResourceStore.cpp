@@ -25,7 +25,9 @@ std::map<int, std::vector<Image>> g_icons;       // guarded by g_lock
 std::map<int, Image> g_bitmaps;                  // guarded by g_lock
 std::map<int, HICON> g_loadedIcons;              // guarded by g_lock; shared, never destroyed
 
-int resourceId(LPCSTR name) { return IS_INTRESOURCE(name) ? int(reinterpret_cast<uintptr_t>(name)) : -1; }
+int resourceId(LPCSTR name) {
+    return IS_INTRESOURCE(name) ? int(reinterpret_cast<uintptr_t>(name)) : -1;
+}
 
 wxIcon toIcon(const Image& image) {
     wxImage img(image.width, image.height);
@@ -115,14 +117,16 @@ void userRegisterIcon(int id, int width, int height, const uint32_t* argb) {
     if (width <= 0 || height <= 0 || !argb)
         return;
     std::lock_guard lock(g_lock);
-    g_icons[id].push_back({width, height, std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height))});
+    g_icons[id].push_back(
+        {width, height, std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height))});
 }
 
 void userRegisterBitmap(int id, int width, int height, const uint32_t* rgb) {
     if (width <= 0 || height <= 0 || !rgb)
         return;
     std::lock_guard lock(g_lock);
-    g_bitmaps[id] = {width, height, std::vector<uint32_t>(rgb, rgb + size_t(width) * size_t(height))};
+    g_bitmaps[id] = {width, height,
+                     std::vector<uint32_t>(rgb, rgb + size_t(width) * size_t(height))};
 }
 
 int LoadStringA(HINSTANCE, UINT id, LPSTR buf, int size) {
@@ -148,7 +152,9 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
     // The standard icon size (SM_CXICON) when there is one, else the nearest larger, else the largest.
     const int want = GetSystemMetrics(SM_CXICON);
     const Image* best = &images->second[0];
-    auto score = [&](const Image& i) { return i.width >= want ? i.width - want : 10000 + want - i.width; };
+    auto score = [&](const Image& i) {
+        return i.width >= want ? i.width - want : 10000 + want - i.width;
+    };
     for (const Image& i : images->second)
         if (score(i) < score(*best))
             best = &i;

@@ -27,7 +27,8 @@ GdkPixbuf* grabWindow(HWND wnd) {
     GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(w->GetHandle()));
     if (!gdk)
         return nullptr;
-    return gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    return gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk),
+                                      gdk_window_get_height(gdk));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb) {
         return shot ? (g_object_unref(shot), FALSE) : FALSE;
     BOOL ok = FALSE;
     if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(shot) && y < gdk_pixbuf_get_height(shot)) {
-        const guchar* p = gdk_pixbuf_get_pixels(shot) + ptrdiff_t(y) * gdk_pixbuf_get_rowstride(shot) +
+        const guchar* p = gdk_pixbuf_get_pixels(shot) +
+                          ptrdiff_t(y) * gdk_pixbuf_get_rowstride(shot) +
                           ptrdiff_t(x) * gdk_pixbuf_get_n_channels(shot);
         *rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         ok = TRUE;

@@ -31,9 +31,12 @@ public:
         if (drawnIntoSurface())
             return;
         const RECT in = inner();
-        long align = (type() == SS_CENTER) ? wxALIGN_CENTRE_HORIZONTAL : (type() == SS_RIGHT) ? wxALIGN_RIGHT : wxALIGN_LEFT;
+        long align = (type() == SS_CENTER)  ? wxALIGN_CENTRE_HORIZONTAL
+                     : (type() == SS_RIGHT) ? wxALIGN_RIGHT
+                                            : wxALIGN_LEFT;
         auto* label = new wxStaticText(dlg.m_client, wxID_ANY, caption(), wxPoint(in.left, in.top),
-                                       wxSize(in.right - in.left, in.bottom - in.top), align | wxST_NO_AUTORESIZE);
+                                       wxSize(in.right - in.left, in.bottom - in.top),
+                                       align | wxST_NO_AUTORESIZE);
         m_native = label;
         if (GTK_IS_LABEL(label->GetHandle())) {
             GtkLabel* gl = GTK_LABEL(label->GetHandle());
@@ -67,7 +70,8 @@ public:
 
     bool drawnIntoSurface() const override {
         const DWORD t = type();
-        return t == SS_ICON || t == SS_BITMAP || t == SS_BLACKFRAME || t == SS_BLACKRECT || t == SS_ETCHEDFRAME;
+        return t == SS_ICON || t == SS_BITMAP || t == SS_BLACKFRAME || t == SS_BLACKRECT ||
+               t == SS_ETCHEDFRAME;
     }
     bool hitOpaque() const override { return (m_style & SS_NOTIFY) != 0; }
 
@@ -81,11 +85,12 @@ public:
     LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
         case STM_SETICON:
-            return reinterpret_cast<LRESULT>(setImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
+            return reinterpret_cast<LRESULT>(
+                setImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
         case STM_SETIMAGE:
-            return reinterpret_cast<LRESULT>(setImage(UINT(wParam), reinterpret_cast<HANDLE>(lParam)));
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+            return reinterpret_cast<LRESULT>(
+                setImage(UINT(wParam), reinterpret_cast<HANDLE>(lParam)));
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -107,8 +112,10 @@ public:
             break;
         }
         case SS_ETCHEDFRAME: {
-            HBRUSH shadow = CreateSolidBrush(RGB(160, 160, 160)), light = CreateSolidBrush(RGB(255, 255, 255));
-            RECT outer{in.left, in.top, in.right - 1, in.bottom - 1}, inner{in.left + 1, in.top + 1, in.right, in.bottom};
+            HBRUSH shadow = CreateSolidBrush(RGB(160, 160, 160)),
+                   light = CreateSolidBrush(RGB(255, 255, 255));
+            RECT outer{in.left, in.top, in.right - 1, in.bottom - 1},
+                inner{in.left + 1, in.top + 1, in.right, in.bottom};
             FrameRect(dc, &inner, light);
             FrameRect(dc, &outer, shadow);
             DeleteObject(shadow);
@@ -139,15 +146,16 @@ public:
                 DeleteDC(mem);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
 private:
     DWORD type() const { return m_style & SS_TYPEMASK; }
     int edgeWidth() const {
-        return (m_exStyle & WS_EX_CLIENTEDGE) ? 2 : (m_exStyle & (WS_EX_STATICEDGE)) || (m_style & SS_SUNKEN) ? 1 : 0;
+        return (m_exStyle & WS_EX_CLIENTEDGE)                              ? 2
+               : (m_exStyle & (WS_EX_STATICEDGE)) || (m_style & SS_SUNKEN) ? 1
+                                                                           : 0;
     }
     RECT inner() const {
         RECT r = m_rect;
@@ -192,6 +200,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> makeStatic(int imageId) { return std::make_unique<StaticWindow>(imageId); }
+std::unique_ptr<Window> makeStatic(int imageId) {
+    return std::make_unique<StaticWindow>(imageId);
+}
 
 }  // namespace user

@@ -63,7 +63,8 @@ Menu* systemMenu(DialogWindow& d) {
     if (!d.m_systemMenu) {
         d.m_systemMenu = reinterpret_cast<HMENU>(g_nextMenu);
         g_nextMenu += 4;
-        g_menus[reinterpret_cast<uintptr_t>(d.m_systemMenu)] = {d.m_handle, defaultItems(d.m_style)};
+        g_menus[reinterpret_cast<uintptr_t>(d.m_systemMenu)] = {d.m_handle,
+                                                                defaultItems(d.m_style)};
     }
     return findMenu(d.m_systemMenu);
 }
@@ -134,14 +135,13 @@ bool chooseSystemMenuItem(HWND dlg, UINT id) {
 void systemCommand(DialogWindow& d, UINT command) {
     // The low four bits are the system's own.
     switch (command & 0xFFF0) {
-    case SC_CLOSE:
-        SendMessageA(d.m_handle, WM_CLOSE, 0, 0);
-        break;
+    case SC_CLOSE: SendMessageA(d.m_handle, WM_CLOSE, 0, 0); break;
     case SC_MOVE:
         if (d.m_frame) {
             // The window manager moves the window from where the pointer is.
             wxPoint at = wxGetMousePosition();
-            gtk_window_begin_move_drag(GTK_WINDOW(d.m_frame->GetHandle()), 1, at.x, at.y, GDK_CURRENT_TIME);
+            gtk_window_begin_move_drag(GTK_WINDOW(d.m_frame->GetHandle()), 1, at.x, at.y,
+                                       GDK_CURRENT_TIME);
         }
         break;
     case SC_MINIMIZE:
@@ -158,8 +158,7 @@ void systemCommand(DialogWindow& d, UINT command) {
             d.m_frame->Maximize(false);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -223,6 +222,10 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
     return copyText(found->text, buf, size);
 }
 
-void userChooseSystemMenuItem(HWND wnd, UINT id) { chooseSystemMenuItem(wnd, id); }
+void userChooseSystemMenuItem(HWND wnd, UINT id) {
+    chooseSystemMenuItem(wnd, id);
+}
 
-void userSetPopupMenuHook(PopupMenuHook hook) { g_popupHook = std::move(hook); }
+void userSetPopupMenuHook(PopupMenuHook hook) {
+    g_popupHook = std::move(hook);
+}

@@ -43,7 +43,8 @@ void onToolkitAssert(const wxString& file, int line, const wxString& func, const
         std::lock_guard lock(g_assertLock);
         hook = g_assertHook;
     }
-    const std::string where = file.utf8_string() + "(" + std::to_string(line) + ") in " + func.utf8_string();
+    const std::string where =
+        file.utf8_string() + "(" + std::to_string(line) + ") in " + func.utf8_string();
     const std::string what = cond.utf8_string() + (msg.empty() ? "" : ": " + msg.utf8_string());
     if (hook) {
         hook(where.c_str(), what.c_str());
@@ -93,15 +94,21 @@ ToolkitAssertHook userSetToolkitAssertHook(ToolkitAssertHook hook) {
     return hook;
 }
 
-void userSetApplicationName(const char* name) { g_appName = name ? name : ""; }
+void userSetApplicationName(const char* name) {
+    g_appName = name ? name : "";
+}
 
 namespace user {
 
-const char* applicationName() { return g_appName.empty() ? "program" : g_appName.c_str(); }
+const char* applicationName() {
+    return g_appName.empty() ? "program" : g_appName.c_str();
+}
 
 }  // namespace user
 
-BOOL userIsUiThread() { return g_started && std::this_thread::get_id() == g_uiThread ? TRUE : FALSE; }
+BOOL userIsUiThread() {
+    return g_started && std::this_thread::get_id() == g_uiThread ? TRUE : FALSE;
+}
 
 BOOL userInitialize(int argc, char** argv) {
     if (g_started)
@@ -130,7 +137,8 @@ BOOL userInitialize(int argc, char** argv) {
     char** wxArgv = argc > 0 && argv ? argv : fallback;
     wxApp::SetInstance(new UserApp);
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "%s: no display: cannot open display \"%s\"\n", programName(argc, argv), display);
+        std::fprintf(stderr, "%s: no display: cannot open display \"%s\"\n",
+                     programName(argc, argv), display);
         wxEntryCleanup();
         return FALSE;
     }

@@ -17,14 +17,19 @@ public:
         long style = (m_style & TBS_VERT) ? wxSL_VERTICAL : wxSL_HORIZONTAL;
         if (m_style & TBS_VERT)
             style |= wxSL_INVERSE;  // the platform's vertical trackbar has its minimum on top
-        auto* slider = new wxSlider(dlg.m_client, wxID_ANY, m_pos, m_min, m_max, wxPoint(m_rect.left, m_rect.top),
-                                    wxSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top), style);
+        auto* slider = new wxSlider(
+            dlg.m_client, wxID_ANY, m_pos, m_min, m_max, wxPoint(m_rect.left, m_rect.top),
+            wxSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top), style);
         const HWND wnd = m_handle;
         const std::pair<wxEventTypeTag<wxScrollEvent>, UINT> codes[] = {
-            {wxEVT_SCROLL_TOP, TB_TOP},           {wxEVT_SCROLL_BOTTOM, TB_BOTTOM},
-            {wxEVT_SCROLL_LINEUP, TB_LINEUP},     {wxEVT_SCROLL_LINEDOWN, TB_LINEDOWN},
-            {wxEVT_SCROLL_PAGEUP, TB_PAGEUP},     {wxEVT_SCROLL_PAGEDOWN, TB_PAGEDOWN},
-            {wxEVT_SCROLL_THUMBTRACK, TB_THUMBTRACK}, {wxEVT_SCROLL_THUMBRELEASE, TB_THUMBPOSITION},
+            {wxEVT_SCROLL_TOP, TB_TOP},
+            {wxEVT_SCROLL_BOTTOM, TB_BOTTOM},
+            {wxEVT_SCROLL_LINEUP, TB_LINEUP},
+            {wxEVT_SCROLL_LINEDOWN, TB_LINEDOWN},
+            {wxEVT_SCROLL_PAGEUP, TB_PAGEUP},
+            {wxEVT_SCROLL_PAGEDOWN, TB_PAGEDOWN},
+            {wxEVT_SCROLL_THUMBTRACK, TB_THUMBTRACK},
+            {wxEVT_SCROLL_THUMBRELEASE, TB_THUMBPOSITION},
             {wxEVT_SCROLL_CHANGED, TB_ENDTRACK}};
         for (auto [type, code] : codes)
             slider->Bind(type, [wnd, code = code](wxScrollEvent&) {
@@ -37,26 +42,14 @@ public:
 
     LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
-        case TBM_GETPOS:
-            return m_pos;
-        case TBM_GETRANGEMIN:
-            return m_min;
-        case TBM_GETRANGEMAX:
-            return m_max;
-        case TBM_SETPOS:
-            setPos(int(lParam));
-            return 0;
-        case TBM_SETRANGE:
-            setRange(short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return 0;
-        case TBM_SETRANGEMIN:
-            setRange(int(lParam), m_max);
-            return 0;
-        case TBM_SETRANGEMAX:
-            setRange(m_min, int(lParam));
-            return 0;
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+        case TBM_GETPOS: return m_pos;
+        case TBM_GETRANGEMIN: return m_min;
+        case TBM_GETRANGEMAX: return m_max;
+        case TBM_SETPOS: setPos(int(lParam)); return 0;
+        case TBM_SETRANGE: setRange(short(LOWORD(lParam)), short(HIWORD(lParam))); return 0;
+        case TBM_SETRANGEMIN: setRange(int(lParam), m_max); return 0;
+        case TBM_SETRANGEMAX: setRange(m_min, int(lParam)); return 0;
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -67,7 +60,8 @@ public:
         if (slider()->GetValue() != m_pos)
             slider()->SetValue(m_pos);
         const bool thumb = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
-        scrollParent(*this, (m_style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL, code, thumb ? m_pos : 0);
+        scrollParent(*this, (m_style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL, code,
+                     thumb ? m_pos : 0);
     }
 
     int pos() const { return m_pos; }
@@ -94,7 +88,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> makeTrackbar() { return std::make_unique<TrackbarWindow>(); }
+std::unique_ptr<Window> makeTrackbar() {
+    return std::make_unique<TrackbarWindow>();
+}
 
 void trackbarTo(Window& w, int pos) {
     if (w.kind() != Kind::Trackbar || !w.enabled())

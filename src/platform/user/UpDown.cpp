@@ -41,8 +41,7 @@ public:
             m_upper = short(LOWORD(lParam));
             m_lower = short(HIWORD(lParam));
             return 0;
-        case UDM_GETRANGE:
-            return MAKELONG(m_upper, m_lower);
+        case UDM_GETRANGE: return MAKELONG(m_upper, m_lower);
         case UDM_SETRANGE32:
             m_lower = int(wParam);
             m_upper = int(lParam);
@@ -53,13 +52,12 @@ public:
             if (lParam)
                 *reinterpret_cast<int*>(lParam) = m_upper;
             return 0;
-        case UDM_SETPOS:
-            return setPos(short(LOWORD(lParam)));
-        case UDM_SETPOS32:
-            return setPos(int(lParam));
+        case UDM_SETPOS: return setPos(short(LOWORD(lParam)));
+        case UDM_SETPOS32: return setPos(int(lParam));
         case UDM_GETPOS: {
             bool ok = readPos();
-            return MAKELONG(m_pos, ok ? 0 : 1);  // the high word reports a buddy text that is no number
+            return MAKELONG(m_pos,
+                            ok ? 0 : 1);  // the high word reports a buddy text that is no number
         }
         case UDM_GETPOS32: {
             bool ok = readPos();
@@ -74,10 +72,8 @@ public:
                 applyRect();
             return reinterpret_cast<LRESULT>(previous);
         }
-        case UDM_GETBUDDY:
-            return reinterpret_cast<LRESULT>(m_buddy);
-        default:
-            return Window::handleMessage(msg, wParam, lParam);
+        case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(m_buddy);
+        default: return Window::handleMessage(msg, wParam, lParam);
         }
     }
 
@@ -108,7 +104,9 @@ public:
     UpDownView* view() const { return m_view; }
 
 private:
-    wxRect rect() const { return {m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top}; }
+    wxRect rect() const {
+        return {m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
+    }
 
     void setBuddy(HWND buddy) {
         m_buddy = buddy;
@@ -185,7 +183,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> makeUpDown() { return std::make_unique<UpDownWindow>(); }
+std::unique_ptr<Window> makeUpDown() {
+    return std::make_unique<UpDownWindow>();
+}
 
 void upDownStep(Window& w, int delta) {
     if (w.kind() == Kind::UpDown)

@@ -8,9 +8,12 @@
 
 namespace user {
 
-UpDownView::UpDownView(wxWindow* parent, const wxRect& rect, bool horizontal, std::function<void(int)> step)
+UpDownView::UpDownView(wxWindow* parent, const wxRect& rect, bool horizontal,
+                       std::function<void(int)> step)
     : wxWindow(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
-      m_horizontal(horizontal), m_repeat(this), m_step(std::move(step)) {
+      m_horizontal(horizontal),
+      m_repeat(this),
+      m_step(std::move(step)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &UpDownView::onPaint, this);
     for (auto t : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP})
@@ -28,7 +31,9 @@ constexpr int RepeatIntervalMs = 80;
 
 // The step of an arrow held for heldMs: 1, then 5 after 2 s and 20 after 5 s, the platform's
 // default acceleration.
-int upDownIncrement(int64_t heldMs) { return heldMs >= 5000 ? 20 : heldMs >= 2000 ? 5 : 1; }
+int upDownIncrement(int64_t heldMs) {
+    return heldMs >= 5000 ? 20 : heldMs >= 2000 ? 5 : 1;
+}
 
 }  // namespace
 

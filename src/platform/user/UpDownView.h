@@ -14,7 +14,8 @@ namespace user {
 // Held down, an arrow repeats, with larger steps the longer it is held.
 class UpDownView : public wxWindow {
 public:
-    UpDownView(wxWindow* parent, const wxRect& rect, bool horizontal, std::function<void(int)> step);
+    UpDownView(wxWindow* parent, const wxRect& rect, bool horizontal,
+               std::function<void(int)> step);
 
     // The operator presses half (+1 or -1), as a mouse button going down on it would, and
     // lets go.

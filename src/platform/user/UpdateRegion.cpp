@@ -32,7 +32,9 @@ void subtract(const RECT& r, const RECT& cut, std::vector<RECT>& out) {
 
 }  // namespace
 
-bool isEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool isEmptyRect(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 void addToRegion(std::vector<RECT>& rects, const RECT& r) {
     if (isEmptyRect(r))
@@ -68,9 +70,10 @@ RECT clipToWindow(const RECT& b, bool self, const RECT* rect) {
         return r;
     RECT given = *rect;
     if (!self)
-        given = {given.left + b.left, given.top + b.top, given.right + b.left, given.bottom + b.top};
-    return {std::max(r.left, given.left), std::max(r.top, given.top), std::min(r.right, given.right),
-            std::min(r.bottom, given.bottom)};
+        given = {given.left + b.left, given.top + b.top, given.right + b.left,
+                 given.bottom + b.top};
+    return {std::max(r.left, given.left), std::max(r.top, given.top),
+            std::min(r.right, given.right), std::min(r.bottom, given.bottom)};
 }
 
 }  // namespace user

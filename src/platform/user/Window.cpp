@@ -8,7 +8,9 @@
 
 namespace user {
 
-Window* findWindow(HWND wnd) { return userIsUiThread() ? lookupWindow(wnd) : nullptr; }
+Window* findWindow(HWND wnd) {
+    return userIsUiThread() ? lookupWindow(wnd) : nullptr;
+}
 
 DialogWindow* findDialog(HWND wnd) {
     Window* w = findWindow(wnd);
@@ -17,7 +19,8 @@ DialogWindow* findDialog(HWND wnd) {
 
 void Window::applyRect() {
     if (m_native)
-        m_native->SetSize(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+        m_native->SetSize(m_rect.left, m_rect.top, m_rect.right - m_rect.left,
+                          m_rect.bottom - m_rect.top);
     setPaintBounds(m_handle, m_rect);
 }
 
@@ -37,7 +40,9 @@ void Window::applyEnabled() {
 
 using namespace user;
 
-BOOL IsWindow(HWND wnd) { return isWindowHandle(wnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND wnd) {
+    return isWindowHandle(wnd) ? TRUE : FALSE;
+}
 
 HWND GetParent(HWND wnd) {
     Window* w = findWindow(wnd);

@@ -20,7 +20,10 @@ int copyText(const std::string& text, LPSTR buf, int size) {
 using namespace user;
 
 BOOL SetWindowTextA(HWND wnd, LPCSTR text) {
-    return findWindow(wnd) && SendMessageA(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    return findWindow(wnd) &&
+                   SendMessageA(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""))
+               ? TRUE
+               : FALSE;
 }
 
 int GetWindowTextA(HWND wnd, LPSTR buf, int size) {
@@ -29,4 +32,6 @@ int GetWindowTextA(HWND wnd, LPSTR buf, int size) {
     return int(SendMessageA(wnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buf)));
 }
 
-int GetWindowTextLengthA(HWND wnd) { return int(SendMessageA(wnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLengthA(HWND wnd) {
+    return int(SendMessageA(wnd, WM_GETTEXTLENGTH, 0, 0));
+}

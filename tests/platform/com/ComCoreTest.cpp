@@ -72,7 +72,8 @@ struct Registration {
 // The kind of widget CoCreateInstance makes for the context, or the failure code.
 int createdKind(DWORD context, HRESULT* result = nullptr) {
     IWidget* w = nullptr;
-    HRESULT hr = CoCreateInstance(kWidgetClass, nullptr, context, kWidgetIid, reinterpret_cast<void**>(&w));
+    HRESULT hr =
+        CoCreateInstance(kWidgetClass, nullptr, context, kWidgetIid, reinterpret_cast<void**>(&w));
     if (result)
         *result = hr;
     if (FAILED(hr))
@@ -106,7 +107,8 @@ TEST(ComApartment, InitialisationIsCountedPerThread) {
 
 TEST(ComApartment, CreatingWithoutComFails) {
     void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(kWidgetClass, nullptr, CLSCTX_ALL, kWidgetIid, &p), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(CoCreateInstance(kWidgetClass, nullptr, CLSCTX_ALL, kWidgetIid, &p),
+              CO_E_NOTINITIALIZED);
     EXPECT_EQ(p, nullptr);
 }
 

@@ -22,11 +22,12 @@ struct Listing {
 Listing listDevices() {
     Listing listing;
     ComPtr<ICreateDevEnum> devices;
-    EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                               devices.putVoid()),
+    EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ICreateDevEnum, devices.putVoid()),
               S_OK);
     ComPtr<IEnumMoniker> monikers;
-    listing.result = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0);
+    listing.result =
+        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0);
     listing.enumerator = static_cast<bool>(monikers);
     if (listing.result != S_OK)
         return listing;
@@ -49,7 +50,8 @@ Listing listDevices() {
     return listing;
 }
 
-std::shared_ptr<FakeSource> fake(std::string name, std::vector<CaptureFormat> formats = {{64, 48, 333333}}) {
+std::shared_ptr<FakeSource> fake(std::string name,
+                                 std::vector<CaptureFormat> formats = {{64, 48, 333333}}) {
     return std::make_shared<FakeSource>(std::move(name), std::move(formats));
 }
 
@@ -74,7 +76,8 @@ TEST_F(DeviceList, ListsEachSourceWithItsFriendlyName) {
         ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf(c.sources));
         Listing listing = listDevices();
         EXPECT_EQ(listing.result, c.result) << c.what;
-        EXPECT_EQ(listing.enumerator, c.result == S_OK) << c.what << ": no enumerator for an empty category";
+        EXPECT_EQ(listing.enumerator, c.result == S_OK)
+            << c.what << ": no enumerator for an empty category";
         EXPECT_EQ(listing.names, c.names) << c.what;
     }
 }
@@ -82,21 +85,24 @@ TEST_F(DeviceList, ListsEachSourceWithItsFriendlyName) {
 TEST_F(DeviceList, OtherCategoriesAreEmptyAndBadArgumentsAreRefused) {
     ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({fake("Cam")}));
     ComPtr<ICreateDevEnum> devEnum;
-    ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                               devEnum.putVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ICreateDevEnum, devEnum.putVoid()),
               S_OK);
     ComPtr<IEnumMoniker> monikers;
     EXPECT_EQ(devEnum->CreateClassEnumerator(PIN_CATEGORY_CAPTURE, monikers.put(), 0), S_FALSE);
     EXPECT_FALSE(monikers);
-    EXPECT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, nullptr, 0), E_POINTER);
+    EXPECT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, nullptr, 0),
+              E_POINTER);
 
-    ASSERT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0), S_OK);
+    ASSERT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0),
+              S_OK);
     IMoniker* two[2] = {};
     ULONG fetched = 9;
     EXPECT_EQ(monikers->Next(2, two, &fetched), S_FALSE) << "fewer than asked";
     EXPECT_EQ(fetched, 1u);
     two[0]->Release();
-    EXPECT_EQ(monikers->Next(2, two, nullptr), E_POINTER) << "a count above one needs the fetched count";
+    EXPECT_EQ(monikers->Next(2, two, nullptr), E_POINTER)
+        << "a count above one needs the fetched count";
 }
 
 TEST_F(DeviceList, PropertyBagRefusesMissingAndMistypedReads) {
@@ -110,7 +116,8 @@ TEST_F(DeviceList, PropertyBagRefusesMissingAndMistypedReads) {
     v.vt = VT_I4;
     EXPECT_EQ(bag->Read(u"FriendlyName", &v, nullptr), DISP_E_TYPEMISMATCH);
     VariantInit(&v);
-    ASSERT_EQ(bag->Read(u"FriendlyName", &v, nullptr), S_OK) << "an empty variant takes the stored type";
+    ASSERT_EQ(bag->Read(u"FriendlyName", &v, nullptr), S_OK)
+        << "an empty variant takes the stored type";
     EXPECT_EQ(v.vt, VT_BSTR);
     VariantClear(&v);
     void* storage = nullptr;
@@ -151,18 +158,18 @@ TEST_F(CaptureFilter, BindingGivesAFilterWithOneCapturePin) {
 
     // The stream configuration lives on the capture pin and is found by category.
     ComPtr<ICaptureGraphBuilder2> builder;
-    ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2,
-                               builder.putVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL,
+                               IID_ICaptureGraphBuilder2, builder.putVoid()),
               S_OK);
     ComPtr<IAMStreamConfig> config;
     EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, filter.get(),
                                      IID_IAMStreamConfig, config.putVoid()),
               E_NOINTERFACE);
-    EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(), IID_IAMStreamConfig,
-                                     config.putVoid()),
+    EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(),
+                                     IID_IAMStreamConfig, config.putVoid()),
               E_NOINTERFACE);
-    ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, filter.get(), IID_IAMStreamConfig,
-                                     config.putVoid()),
+    ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, filter.get(),
+                                     IID_IAMStreamConfig, config.putVoid()),
               S_OK);
     ComPtr<IAMStreamConfig> onPin;
     ASSERT_EQ(pin->QueryInterface(IID_IAMStreamConfig, onPin.putVoid()), S_OK);
@@ -220,7 +227,8 @@ TEST_F(CaptureFilter, CapabilitiesDescribeEveryOfferedFormat) {
         EXPECT_EQ(bih.biWidth, offered[i].width);
         EXPECT_EQ(bih.biHeight, offered[i].height) << "positive: bottom-up rows";
         EXPECT_EQ(bih.biBitCount, 24);
-        EXPECT_EQ(bih.biSizeImage, static_cast<DWORD>(stride * offered[i].height)) << "rows padded to 4 bytes";
+        EXPECT_EQ(bih.biSizeImage, static_cast<DWORD>(stride * offered[i].height))
+            << "rows padded to 4 bytes";
         EXPECT_EQ(mt->lSampleSize, bih.biSizeImage);
         EXPECT_EQ(vih->AvgTimePerFrame, offered[i].frameInterval);
         EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
@@ -250,24 +258,39 @@ TEST_F(CaptureFilter, SetFormatAcceptsOnlyOfferedFormats) {
         HRESULT result;
         Format after;
     } cases[] = {
-        {"offered size, stale image size", [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) {
+        {"offered size, stale image size",
+         [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) {
              v.bmiHeader.biWidth = 33;
              v.bmiHeader.biHeight = 20;
-         }, S_OK, {33, 20}},
-        {"size not offered", [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) {
+         },
+         S_OK,
+         {33, 20}},
+        {"size not offered",
+         [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) {
              v.bmiHeader.biWidth = 1000;
              v.bmiHeader.biHeight = 700;
-         }, VFW_E_INVALIDMEDIATYPE, {64, 48}},
-        {"top-down rows", [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) { v.bmiHeader.biHeight = -48; },
-         VFW_E_INVALIDMEDIATYPE, {64, 48}},
-        {"32 bits per pixel", [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER& v) {
+         },
+         VFW_E_INVALIDMEDIATYPE,
+         {64, 48}},
+        {"top-down rows",
+         [](AM_MEDIA_TYPE&, VIDEOINFOHEADER& v) { v.bmiHeader.biHeight = -48; },
+         VFW_E_INVALIDMEDIATYPE,
+         {64, 48}},
+        {"32 bits per pixel",
+         [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER& v) {
              m.subtype = MEDIASUBTYPE_RGB32;
              v.bmiHeader.biBitCount = 32;
-         }, VFW_E_INVALIDMEDIATYPE, {64, 48}},
-        {"another format type", [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER&) { m.formattype = FORMAT_VideoInfo2; },
-         VFW_E_INVALIDMEDIATYPE, {64, 48}},
-        {"no format block", [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER&) { m.cbFormat = 0; },
-         VFW_E_INVALIDMEDIATYPE, {64, 48}},
+         },
+         VFW_E_INVALIDMEDIATYPE,
+         {64, 48}},
+        {"another format type",
+         [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER&) { m.formattype = FORMAT_VideoInfo2; },
+         VFW_E_INVALIDMEDIATYPE,
+         {64, 48}},
+        {"no format block",
+         [](AM_MEDIA_TYPE& m, VIDEOINFOHEADER&) { m.cbFormat = 0; },
+         VFW_E_INVALIDMEDIATYPE,
+         {64, 48}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(source->setFormat({64, 48, 333333}));

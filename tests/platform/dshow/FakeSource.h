@@ -16,7 +16,9 @@ public:
     static constexpr BYTE kTopRowMark = 0xFF;
 
     explicit FakeSource(std::string name = "Fake Camera",
-                        std::vector<CaptureFormat> formats = {{64, 48, 333333}, {33, 20, 333333}, {160, 120, 666666}})
+                        std::vector<CaptureFormat> formats = {{64, 48, 333333},
+                                                              {33, 20, 333333},
+                                                              {160, 120, 666666}})
         : m_name(std::move(name)), m_formats(std::move(formats)), m_current(m_formats.front()) {
         m_controls = {{"Brightness", SourceControl::Kind::Slider, 0, 255, 1, 128, 128, {}},
                       {"Auto Focus", SourceControl::Kind::Check, 0, 1, 1, 0, 0, {}},
@@ -108,8 +110,9 @@ private:
             // Row r from the top is stored at (height - 1 - r) * stride: bottom-up.
             for (LONG r = 0; r < f.height; ++r) {
                 BYTE value = r == 0 ? kTopRowMark : static_cast<BYTE>(r);
-                std::fill_n(frame + static_cast<size_t>(f.height - 1 - r) * static_cast<size_t>(stride),
-                            static_cast<size_t>(f.width) * 3, value);
+                std::fill_n(
+                    frame + static_cast<size_t>(f.height - 1 - r) * static_cast<size_t>(stride),
+                    static_cast<size_t>(f.width) * 3, value);
             }
             inCallback = true;
             callback(frame, bytes, n * f.frameInterval);
@@ -122,10 +125,10 @@ private:
     const std::string m_name;
     const std::vector<CaptureFormat> m_formats;
     mutable std::mutex m_lock;
-    CaptureFormat m_current;                 // guarded by m_lock
-    std::vector<SourceControl> m_controls;   // guarded by m_lock
-    std::vector<BYTE*> m_sentIn;             // guarded by m_lock
-    BufferLender m_lender;                   // set only while stopped
+    CaptureFormat m_current;                // guarded by m_lock
+    std::vector<SourceControl> m_controls;  // guarded by m_lock
+    std::vector<BYTE*> m_sentIn;            // guarded by m_lock
+    BufferLender m_lender;                  // set only while stopped
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::thread m_thread;

@@ -133,7 +133,8 @@ TEST_F(GraphBuild, EachStepFailsWithItsCode) {
     auto secondBuilderFails = [] {
         auto made = std::make_shared<int>(0);
         return Creator([made](REFIID riid, void** ppv) {
-            return ++*made == 2 ? failWith(E_OUTOFMEMORY)(riid, ppv) : platformClass(CLSID_CaptureGraphBuilder2)(riid, ppv);
+            return ++*made == 2 ? failWith(E_OUTOFMEMORY)(riid, ppv)
+                                : platformClass(CLSID_CaptureGraphBuilder2)(riid, ppv);
         });
     };
     struct Case {
@@ -144,17 +145,28 @@ TEST_F(GraphBuild, EachStepFailsWithItsCode) {
         {-3, [&] { return with(CLSID_SystemDeviceEnum, devicesOf({})); }},
         {-5, [&] { return with(CLSID_SystemDeviceEnum, devicesBound(failWith(E_FAIL))); }},
         {-6, [&] { return with(CLSID_FilterGraph, failWith(E_OUTOFMEMORY)); }},
-        {-7, [&] { return with(CLSID_FilterGraph, graphProxy({.hideMediaControl = true, .refuseName = u""})); }},
+        {-7,
+         [&] {
+             return with(CLSID_FilterGraph,
+                         graphProxy({.hideMediaControl = true, .refuseName = u""}));
+         }},
         {-8, [&] { return with(CLSID_FilterGraph, graphProxy({.refuseName = u"Video Capture"})); }},
         {-9, [&] { return with(CLSID_SampleGrabber, failWith(REGDB_E_CLASSNOTREG)); }},
         {-10, [&] { return with(CLSID_SampleGrabber, platformClass(CLSID_NullRenderer)); }},
         {-11, [&] { return with(CLSID_SampleGrabber, refusingGrabber()); }},
         {-12, [&] { return with(CLSID_FilterGraph, graphProxy({.refuseName = u"SamGra"})); }},
         {-13, [&] { return with(CLSID_CaptureGraphBuilder2, failWith(E_OUTOFMEMORY)); }},
-        {-14, [&] { return with(CLSID_CaptureGraphBuilder2, builderProxy({.refuseGraph = true})); }},
+        {-14,
+         [&] { return with(CLSID_CaptureGraphBuilder2, builderProxy({.refuseGraph = true})); }},
         {-15, [&] { return with(CLSID_CaptureGraphBuilder2, secondBuilderFails()); }},
-        {-16, [&] { return with(CLSID_SystemDeviceEnum, devicesBound(platformClass(CLSID_NullRenderer))); }},
-        {-17, [&] { return with(CLSID_CaptureGraphBuilder2, builderProxy({.failingStreamConfig = true})); }},
+        {-16,
+         [&] {
+             return with(CLSID_SystemDeviceEnum, devicesBound(platformClass(CLSID_NullRenderer)));
+         }},
+        {-17,
+         [&] {
+             return with(CLSID_CaptureGraphBuilder2, builderProxy({.failingStreamConfig = true}));
+         }},
     };
     for (const Case& c : cases) {
         ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({source}));
@@ -222,8 +234,12 @@ TEST_F(GraphBuild, GrabberAcceptsOnlyItsMediaType) {
         ComPtr<IBaseFilter> capture, grabberFilter;
         ASSERT_EQ(dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
         ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabberFilter.putVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, graph.putVoid()),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IBaseFilter, grabberFilter.putVoid()),
+                  S_OK);
         ComPtr<ISampleGrabber> grabber;
         ASSERT_EQ(grabberFilter->QueryInterface(IID_ISampleGrabber, grabber.putVoid()), S_OK);
         AM_MEDIA_TYPE mt{};
@@ -234,9 +250,12 @@ TEST_F(GraphBuild, GrabberAcceptsOnlyItsMediaType) {
         graph->AddFilter(capture.get(), u"Video Capture");
         graph->AddFilter(grabberFilter.get(), u"SamGra");
         ComPtr<ICaptureGraphBuilder2> builder;
-        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2, builder.putVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder2, builder.putVoid()),
+                  S_OK);
         builder->SetFiltergraph(graph.get());
-        HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(), nullptr, grabberFilter.get());
+        HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(),
+                                           nullptr, grabberFilter.get());
         EXPECT_EQ(SUCCEEDED(hr), c.connects);
         EXPECT_EQ(connected(pinOf(grabberFilter.get(), u"Input").get()), c.connects);
         if (!c.connects) {
@@ -257,20 +276,33 @@ TEST_F(GraphBuild, RenderStreamWithoutSinkAddsARenderer) {
         ComPtr<IBaseFilter> capture;
         ASSERT_EQ(dshow::createCaptureFilter(std::make_shared<FakeSource>(), capture.put()), S_OK);
         ComPtr<ICaptureGraphBuilder2> builder;
-        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2, builder.putVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder2, builder.putVoid()),
+                  S_OK);
         ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, graph.putVoid()),
+                  S_OK);
         ASSERT_EQ(builder->SetFiltergraph(graph.get()), S_OK);
         EXPECT_EQ(builder->SetFiltergraph(graph.get()), E_UNEXPECTED) << "the graph is set once";
-        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(), nullptr, nullptr),
-                  VFW_E_NOT_IN_GRAPH) << "the source must be in the graph";
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(),
+                                        nullptr, nullptr),
+                  VFW_E_NOT_IN_GRAPH)
+            << "the source must be in the graph";
         ASSERT_EQ(graph->AddFilter(capture.get(), u"Video Capture"), S_OK);
         EXPECT_EQ(graph->AddFilter(capture.get(), u"Again"), E_INVALIDARG);
-        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(), nullptr, nullptr), S_OK);
-        EXPECT_EQ(filterNames(graph.get()), (std::vector<std::u16string>{u"Video Capture", u"Null Renderer"}));
-        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(), nullptr, nullptr), E_FAIL)
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(),
+                                        nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(filterNames(graph.get()),
+                  (std::vector<std::u16string>{u"Video Capture", u"Null Renderer"}));
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.get(),
+                                        nullptr, nullptr),
+                  E_FAIL)
             << "the capture pin is taken";
-        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, capture.get(), nullptr, nullptr), E_FAIL);
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, capture.get(),
+                                        nullptr, nullptr),
+                  E_FAIL);
     }
     CoUninitialize();
 }
@@ -279,10 +311,14 @@ TEST_F(GraphBuild, GraphNamesAndMembership) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     {
         ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, graph.putVoid()),
+                  S_OK);
         ComPtr<IBaseFilter> a, b, outside;
         for (auto* f : {&a, &b, &outside})
-            ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, f->putVoid()), S_OK);
+            ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IBaseFilter, f->putVoid()),
+                      S_OK);
         EXPECT_EQ(graph->AddFilter(a.get(), u"Sink"), S_OK);
         EXPECT_EQ(graph->AddFilter(b.get(), u"Sink"), VFW_S_DUPLICATE_NAME);
         EXPECT_EQ(filterNames(graph.get()), (std::vector<std::u16string>{u"Sink", u"Sink 0001"}));

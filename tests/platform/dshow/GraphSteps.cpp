@@ -11,7 +11,9 @@ void release(T*& p) {
     p = nullptr;
 }
 
-void** out(auto*& p) { return reinterpret_cast<void**>(&p); }
+void** out(auto*& p) {
+    return reinterpret_cast<void**>(&p);
+}
 
 enum class Walk { Remove, Disconnect };
 
@@ -61,7 +63,8 @@ void requestSize(CaptureGraph& g, int count, int size) {
         VIDEO_STREAM_CONFIG_CAPS scc;
         if (FAILED(g.config->GetStreamCaps(i, &caps, reinterpret_cast<BYTE*>(&scc))))
             continue;
-        if (caps->formattype == FORMAT_VideoInfo && caps->cbFormat >= sizeof(VIDEOINFOHEADER) && caps->pbFormat) {
+        if (caps->formattype == FORMAT_VideoInfo && caps->cbFormat >= sizeof(VIDEOINFOHEADER) &&
+            caps->pbFormat) {
             AM_MEDIA_TYPE* current = nullptr;
             if (g.config->GetFormat(&current) == S_OK && current && current->pbFormat) {
                 auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat);
@@ -97,18 +100,24 @@ void deleteMediaType(AM_MEDIA_TYPE* mt) {
     CoTaskMemFree(mt);
 }
 
-void removeDownstream(IGraphBuilder* graph, IBaseFilter* filter) { walkDownstream(graph, filter, Walk::Remove); }
-void disconnectDownstream(IGraphBuilder* graph, IBaseFilter* filter) { walkDownstream(graph, filter, Walk::Disconnect); }
+void removeDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
+    walkDownstream(graph, filter, Walk::Remove);
+}
+void disconnectDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
+    walkDownstream(graph, filter, Walk::Disconnect);
+}
 
 int buildGraph(CaptureGraph& g, int deviceNumber, ISampleGrabberCB* callback) {
     if (CoInitialize(nullptr) != S_OK)
         return -1;
     g.comInitialised = true;
     const DWORD inproc = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
-    if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, inproc, IID_ICreateDevEnum, out(g.devEnum)) != S_OK)
+    if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, inproc, IID_ICreateDevEnum,
+                         out(g.devEnum)) != S_OK)
         return -2;
     IEnumMoniker* monikers = nullptr;
-    if (g.devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK || !monikers)
+    if (g.devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK ||
+        !monikers)
         return -3;
     IMoniker* moniker = nullptr;
     for (int n = 1; monikers->Next(1, &moniker, nullptr) == S_OK; ++n) {
@@ -117,20 +126,23 @@ int buildGraph(CaptureGraph& g, int deviceNumber, ISampleGrabberCB* callback) {
         release(moniker);
     }
     bool found = moniker != nullptr;
-    HRESULT bound = found ? moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, out(g.capture)) : E_FAIL;
+    HRESULT bound =
+        found ? moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, out(g.capture)) : E_FAIL;
     release(moniker);
     release(monikers);
     if (!found)
         return -4;
     if (bound != S_OK)
         return -5;
-    if (CoCreateInstance(CLSID_FilterGraph, nullptr, inproc, IID_IGraphBuilder, out(g.graph)) != S_OK)
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, inproc, IID_IGraphBuilder, out(g.graph)) !=
+        S_OK)
         return -6;
     if (g.graph->QueryInterface(IID_IMediaControl, out(g.control)) != S_OK)
         return -7;
     if (g.graph->AddFilter(g.capture, u"Video Capture") != S_OK)
         return -8;
-    if (CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, out(g.grabberFilter)) != S_OK)
+    if (CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                         out(g.grabberFilter)) != S_OK)
         return -9;
     if (g.grabberFilter->QueryInterface(IID_ISampleGrabber, out(g.grabber)) != S_OK)
         return -10;
@@ -144,14 +156,18 @@ int buildGraph(CaptureGraph& g, int deviceNumber, ISampleGrabberCB* callback) {
     g.grabber->SetBufferSamples(TRUE);
     if (g.graph->AddFilter(g.grabberFilter, u"SamGra") != S_OK)
         return -12;
-    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, inproc, IID_ICaptureGraphBuilder2, out(g.builder)) != S_OK)
+    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, inproc, IID_ICaptureGraphBuilder2,
+                         out(g.builder)) != S_OK)
         return -13;
     if (g.builder->SetFiltergraph(g.graph) != S_OK)
         return -14;
-    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2, g.pageBuilder.putVoid()) != S_OK)
+    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2,
+                         g.pageBuilder.putVoid()) != S_OK)
         return -15;
-    if (g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, g.capture, IID_IAMStreamConfig, out(g.config)) != S_OK &&
-        g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g.capture, IID_IAMStreamConfig, out(g.config)) != S_OK)
+    if (g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, g.capture,
+                                 IID_IAMStreamConfig, out(g.config)) != S_OK &&
+        g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g.capture,
+                                 IID_IAMStreamConfig, out(g.config)) != S_OK)
         return -16;
     int count = 0, size = 0;
     if (g.config->GetNumberOfCapabilities(&count, &size) != S_OK)
@@ -162,12 +178,14 @@ int buildGraph(CaptureGraph& g, int deviceNumber, ISampleGrabberCB* callback) {
 }
 
 void connectGrabber(CaptureGraph& g) {
-    g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, g.capture, nullptr, g.grabberFilter);
+    g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, g.capture, nullptr,
+                            g.grabberFilter);
     g.connectedImageSize = 0;
     AM_MEDIA_TYPE mt{};
     if (g.grabber->GetConnectedMediaType(&mt) == S_OK) {
         if (mt.pbFormat)
-            g.connectedImageSize = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biSizeImage;
+            g.connectedImageSize =
+                reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biSizeImage;
         CoTaskMemFree(mt.pbFormat);
         if (mt.pUnk)
             mt.pUnk->Release();

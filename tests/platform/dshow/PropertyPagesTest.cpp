@@ -39,8 +39,8 @@ protected:
         EXPECT_EQ(pages.cElems, 1u);
         EXPECT_EQ(pages.pElems[0], expected);
         ComPtr<IPropertyPageModel> page;
-        EXPECT_EQ(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPageModel,
-                                   page.putVoid()),
+        EXPECT_EQ(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IPropertyPageModel, page.putVoid()),
                   S_OK);
         CoTaskMemFree(pages.pElems);
         IUnknown* objects[] = {object};
@@ -132,13 +132,13 @@ TEST_F(PropertyPages, ImageQualityPageEditsTheSourcesControls) {
 
 TEST_F(PropertyPages, PagesRefuseObjectsTheyCannotEdit) {
     ComPtr<IPropertyPageModel> page;
-    ASSERT_EQ(CoCreateInstance(CLSID_ImageQualityPropertyPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPageModel,
-                               page.putVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_ImageQualityPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IPropertyPageModel, page.putVoid()),
               S_OK);
     IUnknown* config[] = {m_config.get()};
     EXPECT_EQ(page->SetObjects(1, config), E_NOINTERFACE);
-    ASSERT_EQ(CoCreateInstance(CLSID_StreamFormatPropertyPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPageModel,
-                               page.putVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_StreamFormatPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IPropertyPageModel, page.putVoid()),
               S_OK);
     IUnknown* filter[] = {m_filter.get()};
     EXPECT_EQ(page->SetObjects(1, filter), E_NOINTERFACE);

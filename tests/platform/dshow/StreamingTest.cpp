@@ -139,7 +139,8 @@ TEST_F(Streaming, FormatChangeReconnectsAtTheNewSize) {
     disconnectDownstream(m_graph.graph, m_graph.capture);
     AM_MEDIA_TYPE* mt = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps;
-    ASSERT_EQ(m_graph.config->GetStreamCaps(2, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);  // 160 x 120
+    ASSERT_EQ(m_graph.config->GetStreamCaps(2, &mt, reinterpret_cast<BYTE*>(&caps)),
+              S_OK);  // 160 x 120
     EXPECT_EQ(m_graph.config->SetFormat(mt), S_OK);
     deleteMediaType(mt);
     connectGrabber(m_graph);
@@ -162,7 +163,8 @@ TEST_F(Streaming, GraphChangesOnlyWhileStopped) {
     EXPECT_EQ(m_graph.config->SetFormat(mt), VFW_E_NOT_STOPPED);
     IPin* pin = nullptr;
     ASSERT_EQ(m_graph.capture->FindPin(u"Capture", &pin), S_OK);
-    EXPECT_EQ(m_graph.graph->Disconnect(pin), VFW_E_NOT_STOPPED) << "connections change only while stopped";
+    EXPECT_EQ(m_graph.graph->Disconnect(pin), VFW_E_NOT_STOPPED)
+        << "connections change only while stopped";
     EXPECT_EQ(m_graph.graph->RemoveFilter(m_graph.grabberFilter), VFW_E_NOT_STOPPED);
     pin->Release();
     stopAndCheckQuiet();
@@ -171,7 +173,8 @@ TEST_F(Streaming, GraphChangesOnlyWhileStopped) {
 
 TEST_F(Streaming, GrabberBuffersTheLatestSampleOnRequest) {
     LONG size = 0;
-    EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), VFW_E_WRONG_STATE) << "nothing buffered yet";
+    EXPECT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), VFW_E_WRONG_STATE)
+        << "nothing buffered yet";
     ASSERT_EQ(m_graph.control->Run(), S_OK);
     ASSERT_TRUE(m_callback->waitForCalls(2));
     stopAndCheckQuiet();
@@ -194,9 +197,11 @@ TEST_F(Streaming, FramesTravelInTheSourcesBufferAndTheGrabberKeepsTheLatestByRef
     std::vector<BYTE*> sent = m_source->framesSentIn();
     ASSERT_GE(sent.size(), 6u);
     BYTE* last = m_callback->lastBuffer;
-    EXPECT_NE(std::find(sent.end() - 2, sent.end(), last), sent.end()) << "the callback got the frame without a copy";
+    EXPECT_NE(std::find(sent.end() - 2, sent.end(), last), sent.end())
+        << "the callback got the frame without a copy";
     for (size_t i = 1; i < sent.size(); ++i)
-        ASSERT_NE(sent[i], sent[i - 1]) << "frame " << i << " was written into the sample the grabber kept";
+        ASSERT_NE(sent[i], sent[i - 1])
+            << "frame " << i << " was written into the sample the grabber kept";
     LONG size = 0;
     ASSERT_EQ(m_graph.grabber->GetCurrentBuffer(&size, nullptr), S_OK);
     std::vector<LONG> copy(size / sizeof(LONG));
@@ -227,12 +232,14 @@ TEST_F(Streaming, FramesAreDroppedWhileDownstreamHoldsEverySample) {
     ASSERT_FALSE(kept.empty());
     EXPECT_LT(kept.size(), 20u) << "the samples in use are bounded";
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end()) << "a sample still held was sent again";
+    EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end())
+        << "a sample still held was sent again";
 
     m_callback->releaseKept();
     const int before = m_callback->sampleCalls;
     ASSERT_EQ(m_graph.control->Run(), S_OK);
-    EXPECT_TRUE(m_callback->waitForCalls(before + 2)) << "frames flow again once the samples are back";
+    EXPECT_TRUE(m_callback->waitForCalls(before + 2))
+        << "frames flow again once the samples are back";
     stopAndCheckQuiet();
 }
 
@@ -268,11 +275,12 @@ TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCam
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         setenv("TESSARO_SIM_CAMERAS", "2", 1);
         ComPtr<ICreateDevEnum> devices;
-        ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                   devices.putVoid()),
+        ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICreateDevEnum, devices.putVoid()),
                   S_OK);
         ComPtr<IEnumMoniker> monikers;
-        ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0), S_OK);
+        ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0),
+                  S_OK);
         unsetenv("TESSARO_SIM_CAMERAS");
         std::vector<IMoniker*> listed(sources.size() + 1);
         ULONG fetched = 0;

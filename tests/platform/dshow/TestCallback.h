@@ -35,7 +35,7 @@ public:
     }
     void releaseKept();
 
-    bool keepSamples = false;  // SampleCB holds every sample it gets
+    bool keepSamples = false;                // SampleCB holds every sample it gets
     std::atomic<BYTE*> lastBuffer{nullptr};  // the pointer of the latest BufferCB
 
     std::chrono::milliseconds linger{0};

@@ -34,7 +34,8 @@ HRESULT handOutNew(REFIID riid, void** ppv, Args&&... args) {
 
 class GraphProxy final : public ComObject<IGraphBuilder> {
 public:
-    GraphProxy(IGraphBuilder* inner, GraphFaults faults) : m_inner(ComPtr<IGraphBuilder>::attach(inner)), m_faults(std::move(faults)) {}
+    GraphProxy(IGraphBuilder* inner, GraphFaults faults)
+        : m_inner(ComPtr<IGraphBuilder>::attach(inner)), m_faults(std::move(faults)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IMediaControl) {
             *ppv = nullptr;
@@ -51,15 +52,21 @@ public:
     }
     HRESULT RemoveFilter(IBaseFilter* f) override { return m_inner->RemoveFilter(f); }
     HRESULT EnumFilters(IEnumFilters** e) override { return m_inner->EnumFilters(e); }
-    HRESULT FindFilterByName(LPCWSTR n, IBaseFilter** f) override { return m_inner->FindFilterByName(n, f); }
-    HRESULT ConnectDirect(IPin* o, IPin* i, const AM_MEDIA_TYPE* mt) override { return m_inner->ConnectDirect(o, i, mt); }
+    HRESULT FindFilterByName(LPCWSTR n, IBaseFilter** f) override {
+        return m_inner->FindFilterByName(n, f);
+    }
+    HRESULT ConnectDirect(IPin* o, IPin* i, const AM_MEDIA_TYPE* mt) override {
+        return m_inner->ConnectDirect(o, i, mt);
+    }
     HRESULT Reconnect(IPin* p) override { return m_inner->Reconnect(p); }
     HRESULT Disconnect(IPin* p) override { return m_inner->Disconnect(p); }
     HRESULT SetDefaultSyncSource() override { return m_inner->SetDefaultSyncSource(); }
     HRESULT Connect(IPin* o, IPin* i) override { return m_inner->Connect(o, i); }
     HRESULT Render(IPin* o) override { return m_inner->Render(o); }
     HRESULT RenderFile(LPCWSTR a, LPCWSTR b) override { return m_inner->RenderFile(a, b); }
-    HRESULT AddSourceFilter(LPCWSTR a, LPCWSTR b, IBaseFilter** f) override { return m_inner->AddSourceFilter(a, b, f); }
+    HRESULT AddSourceFilter(LPCWSTR a, LPCWSTR b, IBaseFilter** f) override {
+        return m_inner->AddSourceFilter(a, b, f);
+    }
     HRESULT SetLogFile(DWORD_PTR h) override { return m_inner->SetLogFile(h); }
     HRESULT Abort() override { return m_inner->Abort(); }
     HRESULT ShouldOperationContinue() override { return m_inner->ShouldOperationContinue(); }
@@ -97,15 +104,18 @@ public:
         return m_faults.refuseGraph ? E_FAIL : m_inner->SetFiltergraph(g);
     }
     HRESULT GetFiltergraph(IGraphBuilder** g) override { return m_inner->GetFiltergraph(g); }
-    HRESULT FindInterface(const GUID* c, const GUID* t, IBaseFilter* f, REFIID riid, void** ppv) override {
+    HRESULT FindInterface(const GUID* c, const GUID* t, IBaseFilter* f, REFIID riid,
+                          void** ppv) override {
         if (m_faults.failingStreamConfig && riid == IID_IAMStreamConfig)
             return handOutNew<FailingStreamConfig>(riid, ppv);
         return m_inner->FindInterface(c, t, f, riid, ppv);
     }
-    HRESULT RenderStream(const GUID* c, const GUID* t, IUnknown* s, IBaseFilter* m, IBaseFilter* r) override {
+    HRESULT RenderStream(const GUID* c, const GUID* t, IUnknown* s, IBaseFilter* m,
+                         IBaseFilter* r) override {
         return m_inner->RenderStream(c, t, s, m, r);
     }
-    HRESULT FindPin(IUnknown* s, PIN_DIRECTION d, const GUID* c, const GUID* t, BOOL u, int n, IPin** p) override {
+    HRESULT FindPin(IUnknown* s, PIN_DIRECTION d, const GUID* c, const GUID* t, BOOL u, int n,
+                    IPin** p) override {
         return m_inner->FindPin(s, d, c, t, u, n, p);
     }
 
@@ -160,8 +170,12 @@ public:
 class BindingMoniker final : public ComObject<IMoniker> {
 public:
     explicit BindingMoniker(Creator binder) : m_binder(std::move(binder)) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override { return queryOnly<IMoniker>(riid, ppv, IID_IMoniker); }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override { return m_binder(riid, ppv); }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<IMoniker>(riid, ppv, IID_IMoniker);
+    }
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
+        return m_binder(riid, ppv);
+    }
     HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID, void** ppv) override {
         *ppv = nullptr;
         return E_FAIL;
@@ -210,12 +224,15 @@ ClassOverride::ClassOverride(REFCLSID clsid, Creator creator, DWORD context) {
     factory->Release();
 }
 
-ClassOverride::~ClassOverride() { CoRevokeClassObject(m_cookie); }
+ClassOverride::~ClassOverride() {
+    CoRevokeClassObject(m_cookie);
+}
 
 Creator graphProxy(GraphFaults faults) {
     return [faults](REFIID riid, void** ppv) {
         IGraphBuilder* inner = nullptr;
-        HRESULT hr = createPlatformObject(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&inner));
+        HRESULT hr = createPlatformObject(CLSID_FilterGraph, IID_IGraphBuilder,
+                                          reinterpret_cast<void**>(&inner));
         if (FAILED(hr))
             return hr;
         return handOutNew<GraphProxy>(riid, ppv, inner, faults);
@@ -253,5 +270,7 @@ Creator devicesOf(std::vector<std::shared_ptr<CaptureSource>> sources) {
 }
 
 Creator devicesBindingTo(std::vector<Creator> binders) {
-    return [binders](REFIID riid, void** ppv) { return handOutNew<MonikerDevices>(riid, ppv, binders); };
+    return [binders](REFIID riid, void** ppv) {
+        return handOutNew<MonikerDevices>(riid, ppv, binders);
+    };
 }

@@ -23,7 +23,8 @@ TEST(BitBlt, LeavesAloneWhatLiesBeyondTheSource) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             bool fromSource = x >= 5 && x < 15 && y >= 3 && y < 13;
-            ASSERT_EQ(dst.at(x, y), fromSource ? src.at(x - 5, y - 3) : RGB(7, 7, 7)) << x << "," << y;
+            ASSERT_EQ(dst.at(x, y), fromSource ? src.at(x - 5, y - 3) : RGB(7, 7, 7))
+                << x << "," << y;
         }
 }
 

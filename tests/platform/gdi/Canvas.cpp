@@ -101,7 +101,8 @@ std::vector<Pixel> pixelsOf(const Canvas& canvas, COLORREF color) {
     return out;
 }
 
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int strideBytes) {
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              int strideBytes) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file)
         return false;

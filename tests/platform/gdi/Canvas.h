@@ -49,4 +49,5 @@ std::vector<Pixel> changedSince(const Canvas& canvas, const std::vector<COLORREF
 std::vector<Pixel> pixelsOf(const Canvas& canvas, COLORREF color);
 
 // Writes 0x00RRGGBB pixels (top row first) to a PNG file.
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int strideBytes);
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              int strideBytes);

@@ -31,16 +31,46 @@ std::vector<DrawCase> drawCases() {
     }();
     static std::vector<uint32_t> white(40 * 30, 0xFFFFFF);
     return {
-        {"FillRect", [](HDC dc) { RECT r{-5, -5, 50, 50}; FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); }},
-        {"LineTo", [](HDC dc) { for (int y = -2; y < 34; ++y) { MoveToEx(dc, -3, y, nullptr); LineTo(dc, 45, y + 7); } }},
+        {"FillRect",
+         [](HDC dc) {
+             RECT r{-5, -5, 50, 50};
+             FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+         }},
+        {"LineTo",
+         [](HDC dc) {
+             for (int y = -2; y < 34; ++y) {
+                 MoveToEx(dc, -3, y, nullptr);
+                 LineTo(dc, 45, y + 7);
+             }
+         }},
         {"Rectangle", [](HDC dc) { Rectangle(dc, -1, -1, 41, 31); }},
         {"Ellipse", [](HDC dc) { Ellipse(dc, -10, -10, 50, 40); }},
-        {"Arc", [](HDC dc) { for (int i = 0; i < 20; ++i) Arc(dc, i, i, 40 - i, 30 - i, 0, 0, 0, 0); }},
-        {"SetPixel", [](HDC dc) { for (int y = 0; y < 30; ++y) for (int x = 0; x < 40; ++x) SetPixelV(dc, x, y, RGB(1, 2, 3)); }},
-        {"TextOutA", [](HDC dc) { for (int y = -8; y < 30; y += 8) TextOutA(dc, -4, y, "WWWWWWWW", 8); }},
+        {"Arc",
+         [](HDC dc) {
+             for (int i = 0; i < 20; ++i)
+                 Arc(dc, i, i, 40 - i, 30 - i, 0, 0, 0, 0);
+         }},
+        {"SetPixel",
+         [](HDC dc) {
+             for (int y = 0; y < 30; ++y)
+                 for (int x = 0; x < 40; ++x)
+                     SetPixelV(dc, x, y, RGB(1, 2, 3));
+         }},
+        {"TextOutA",
+         [](HDC dc) {
+             for (int y = -8; y < 30; y += 8)
+                 TextOutA(dc, -4, y, "WWWWWWWW", 8);
+         }},
         {"PatBlt", [](HDC dc) { PatBlt(dc, -3, -3, 50, 40, WHITENESS); }},
-        {"SetDIBitsToDevice", [](HDC dc) { SetDIBitsToDevice(dc, 0, 0, 40, 30, 0, 0, 0, 30, white.data(), &info, DIB_RGB_COLORS); }},
-        {"StretchDIBits", [](HDC dc) { StretchDIBits(dc, -5, -5, 60, 45, 0, 0, 40, 30, white.data(), &info, DIB_RGB_COLORS, SRCCOPY); }},
+        {"SetDIBitsToDevice",
+         [](HDC dc) {
+             SetDIBitsToDevice(dc, 0, 0, 40, 30, 0, 0, 0, 30, white.data(), &info, DIB_RGB_COLORS);
+         }},
+        {"StretchDIBits",
+         [](HDC dc) {
+             StretchDIBits(dc, -5, -5, 60, 45, 0, 0, 40, 30, white.data(), &info, DIB_RGB_COLORS,
+                           SRCCOPY);
+         }},
     };
 }
 
@@ -127,10 +157,10 @@ TEST(ClipRegion, AxisParallelLinesUnderAComplexClipFlipEachPixelOnce) {
         POINT from, to;
     };
     const Line lines[] = {
-        {{-5, 3}, {30, 3}},   {{30, 4}, {-5, 4}},   // right and left across two parts
-        {{5, -3}, {5, 30}},   {{13, 30}, {13, -3}},  // down and up through stacked parts
-        {{3, 15}, {17, 15}},  {{16, 8}, {16, 0}},    // inside one part; beside every part
-        {{6, 20}, {6, 1}},    {{-2, 10}, {19, 10}},
+        {{-5, 3}, {30, 3}},  {{30, 4}, {-5, 4}},    // right and left across two parts
+        {{5, -3}, {5, 30}},  {{13, 30}, {13, -3}},  // down and up through stacked parts
+        {{3, 15}, {17, 15}}, {{16, 8}, {16, 0}},    // inside one part; beside every part
+        {{6, 20}, {6, 1}},   {{-2, 10}, {19, 10}},
     };
     for (const Line& l : lines) {
         Canvas c(20, 20, RGB(0, 0, 0));
@@ -158,7 +188,8 @@ TEST(ClipRegion, AxisParallelLinesUnderAComplexClipFlipEachPixelOnce) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(toString(pixelsOf(c, RGB(255, 255, 255))), toString(expected))
             << "from " << l.from.x << "," << l.from.y << " to " << l.to.x << "," << l.to.y;
-        EXPECT_EQ(changedSince(c, std::vector<COLORREF>(400, RGB(0, 0, 0))).size(), expected.size());
+        EXPECT_EQ(changedSince(c, std::vector<COLORREF>(400, RGB(0, 0, 0))).size(),
+                  expected.size());
     }
 }
 

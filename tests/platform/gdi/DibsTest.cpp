@@ -10,7 +10,9 @@
 namespace {
 
 // The picture every DIB here holds, in display coordinates (row 0 on top).
-COLORREF picture(int x, int y) { return RGB((x * 5) & 0xFF, (y * 7) & 0xFF, ((x + y) * 3) & 0xFF); }
+COLORREF picture(int x, int y) {
+    return RGB((x * 5) & 0xFF, (y * 7) & 0xFF, ((x + y) * 3) & 0xFF);
+}
 
 enum class Order { BottomUp, TopDown };
 
@@ -47,7 +49,8 @@ struct Dib {
                     continue;
                 }
                 if (bitCount == 16) {  // 5 bits each, red highest
-                    uint16_t v = uint16_t((GetRValue(c) >> 3) << 10 | (GetGValue(c) >> 3) << 5 | GetBValue(c) >> 3);
+                    uint16_t v = uint16_t((GetRValue(c) >> 3) << 10 | (GetGValue(c) >> 3) << 5 |
+                                          GetBValue(c) >> 3);
                     std::memcpy(row + x * 2, &v, 2);
                     continue;
                 }
@@ -171,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibFormats,
 TEST(StretchDIBits, EnlargesEachSourcePixelIntoABlock) {
     Dib dib(4, 3, 24, Order::TopDown);
     Canvas c(12, 9);
-    StretchDIBits(c.dc(), 0, 0, 12, 9, 0, 0, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(c.dc(), 0, 0, 12, 9, 0, 0, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS,
+                  SRCCOPY);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x)
             EXPECT_EQ(c.at(x, y), picture(x / 3, y / 3)) << x << "," << y;
@@ -183,9 +187,11 @@ TEST(StretchDIBits, SourceRowsCountInTheDibsOwnOrder) {
     for (Order order : {Order::BottomUp, Order::TopDown}) {
         Dib dib(10, 8, 24, order);
         Canvas c(4, 3);
-        StretchDIBits(c.dc(), 0, 0, 4, 3, 2, 1, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(c.dc(), 0, 0, 4, 3, 2, 1, 4, 3, dib.bits.data(), dib.info(), DIB_RGB_COLORS,
+                      SRCCOPY);
         const int top = order == Order::BottomUp ? 4 : 1;
-        EXPECT_TRUE(showsPicture(c, dib, 0, 0, 4, 3, 2, top)) << (order == Order::BottomUp ? "bottom-up" : "top-down");
+        EXPECT_TRUE(showsPicture(c, dib, 0, 0, 4, 3, 2, top))
+            << (order == Order::BottomUp ? "bottom-up" : "top-down");
     }
 }
 
@@ -193,7 +199,8 @@ TEST(StretchDIBits, NegativeDestinationWidthMirrors) {
     for (int bpp : {24, 32}) {
         Dib dib(21, 4, bpp, Order::TopDown);
         Canvas c(21, 4);
-        StretchDIBits(c.dc(), 20, 0, -21, 4, 0, 0, 21, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(c.dc(), 20, 0, -21, 4, 0, 0, 21, 4, dib.bits.data(), dib.info(),
+                      DIB_RGB_COLORS, SRCCOPY);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 21; ++x)
                 EXPECT_EQ(c.at(x, y), picture(20 - x, y)) << bpp << " bits at " << x << "," << y;
@@ -211,7 +218,7 @@ TEST(StretchDIBits, InterleavedGeometriesEachReadTheirOwnColumns) {
         bool mirror;
     };
     const Case cases[] = {
-        {"24-bit", 24, 150, 0, false},     {"32-bit", 32, 150, 0, false},
+        {"24-bit", 24, 150, 0, false},      {"32-bit", 32, 150, 0, false},
         {"longer rows", 24, 151, 0, false}, {"mirrored", 24, 150, 0, true},
         {"shifted", 24, 150, 3, false},
     };
@@ -246,7 +253,10 @@ TEST(Dibs, BitfieldMasksPickTheChannels) {
         {16, {0xF800, 0x07E0, 0x001F}, 0xF800, RGB(255, 0, 0)},  // 5-6-5
         {16, {0xF800, 0x07E0, 0x001F}, 0x07E0, RGB(0, 255, 0)},
         {16, {0xF800, 0x07E0, 0x001F}, 0x0010, RGB(0, 0, 131)},
-        {32, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00332211, RGB(0x11, 0x22, 0x33)},  // red lowest
+        {32,
+         {0x000000FF, 0x0000FF00, 0x00FF0000},
+         0x00332211,
+         RGB(0x11, 0x22, 0x33)},                                                 // red lowest
         {32, {0xFFC00000, 0x003FF000, 0x00000FFC}, 0xFFC00000, RGB(255, 0, 0)},  // 10 bits each
     };
     for (const Case& k : cases) {
@@ -290,12 +300,21 @@ TEST(Dibs, UnsupportedOrBrokenHeadersPaintNothing) {
     const std::vector<COLORREF> before = c.snapshot();
     for (const auto& h : headers) {
         auto* info = reinterpret_cast<const BITMAPINFO*>(h.data());
-        EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), info, DIB_RGB_COLORS), 0);
-        EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 10, 10, 0, 0, 8, 8, good.bits.data(), info, DIB_RGB_COLORS, SRCCOPY), 0);
+        EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), info,
+                                    DIB_RGB_COLORS),
+                  0);
+        EXPECT_EQ(StretchDIBits(c.dc(), 0, 0, 10, 10, 0, 0, 8, 8, good.bits.data(), info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  0);
     }
-    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, nullptr, good.info(), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), good.info(), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 8, 1, good.bits.data(), good.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(
+        SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 0, 8, nullptr, good.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 8, 8, 0, 0, 0, 8, good.bits.data(), good.info(),
+                                DIB_RGB_COLORS),
+              0);
+    EXPECT_EQ(SetDIBitsToDevice(c.dc(), 0, 0, 8, 8, 0, 0, 8, 1, good.bits.data(), good.info(),
+                                DIB_RGB_COLORS),
+              0);
     EXPECT_TRUE(changedSince(c, before).empty());
 }
 

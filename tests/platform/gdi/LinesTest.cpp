@@ -36,7 +36,8 @@ struct Direction {
 };
 
 TEST(LineTo, LeavesOutTheEndPointInAllEightDirections) {
-    const Direction directions[] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    const Direction directions[] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                    {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     for (const Direction& d : directions) {
         Canvas c(41, 41);
         PenScope pen(c.dc(), PS_SOLID, 1, Red);
@@ -45,7 +46,8 @@ TEST(LineTo, LeavesOutTheEndPointInAllEightDirections) {
         for (int i = 0; i < 10; ++i)
             expected.push_back(Pixel{20 + i * d.dx, 20 + i * d.dy});
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(toString(pixelsOf(c, Red)), toString(expected)) << "direction " << d.dx << "," << d.dy;
+        EXPECT_EQ(toString(pixelsOf(c, Red)), toString(expected))
+            << "direction " << d.dx << "," << d.dy;
         POINT pos;
         GetCurrentPositionEx(c.dc(), &pos);
         EXPECT_EQ(pos.x, 20 + 10 * d.dx);

@@ -88,7 +88,8 @@ TEST(Bitmaps, ANewCompatibleBitmapStartsBlackAfterOneOfItsSizeWasDeleted) {
         HGDIOBJ old = SelectObject(mem, bitmap);
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 37; ++x)
-                ASSERT_EQ(GetPixel(mem, x, y), RGB(0, 0, 0)) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(GetPixel(mem, x, y), RGB(0, 0, 0))
+                    << "round " << round << " at " << x << "," << y;
         RECT all{0, 0, 37, 23};
         FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         SelectObject(mem, old);
@@ -134,7 +135,8 @@ TEST(FramebufferDc, DrawsIntoTheCallersPixelsWithinWidthAndHeightOnly) {
     for (int y = 0; y <= height; ++y)
         for (int x = 0; x < stridePixels; ++x) {
             bool inside = x < width && y < height;
-            ASSERT_EQ(pixels[size_t(y) * stridePixels + x], inside ? 0x112233u : 0xABCDEFu) << x << "," << y;
+            ASSERT_EQ(pixels[size_t(y) * stridePixels + x], inside ? 0x112233u : 0xABCDEFu)
+                << x << "," << y;
         }
     EXPECT_EQ(GetObjectType(dc), DWORD(OBJ_DC));
     EXPECT_FALSE(DeleteDC(dc));  // owned by whoever created it

@@ -121,7 +121,8 @@ TEST(CreateFontA, HeightSelectsTheCellOrTheCharacterSize) {
     };
     const Case cases[] = {{30, 30, 30}, {-30, 31, 40}, {12, 12, 12}};
     for (const Case& k : cases) {
-        HFONT font = CreateFontA(k.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
+        HFONT font =
+            CreateFontA(k.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
         ASSERT_NE(font, nullptr);
         HGDIOBJ old = SelectObject(c.dc(), font);
         TEXTMETRICA tm{};

@@ -14,7 +14,8 @@ void drawAll(HDC dc, int seed) {
         HGDIOBJ old = SelectObject(dc, pen);
         MoveToEx(dc, i, 0, nullptr);
         LineTo(dc, 100 - i, 60);
-        HFONT font = CreateFontA(-(10 + (i + seed) % 12), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+        HFONT font = CreateFontA(-(10 + (i + seed) % 12), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0,
+                                 0, "Sans");
         HGDIOBJ oldFont = SelectObject(dc, font);
         TextOutA(dc, 2, i, "焦点 0.25", int(sizeof("焦点 0.25") - 1));
         SelectObject(dc, oldFont);

@@ -36,8 +36,9 @@ TEST_F(Bitmap, CreationRefusesBadArguments) {
     };
     for (const Case& c : cases) {
         GpBitmap* bitmap = nullptr;
-        EXPECT_EQ(GdipCreateBitmapFromScan0(c.width, c.height, c.stride, c.format, c.scan0, &bitmap),
-                  InvalidParameter)
+        EXPECT_EQ(
+            GdipCreateBitmapFromScan0(c.width, c.height, c.stride, c.format, c.scan0, &bitmap),
+            InvalidParameter)
             << c.what;
         EXPECT_EQ(bitmap, nullptr) << c.what;
     }
@@ -50,8 +51,8 @@ TEST_F(Bitmap, LockedRowsArePaddedToFourBytesForEveryFormat) {
         PixelFormat format;
         INT stride;  // 47 pixels
     } cases[] = {
-        {PixelFormat8bppIndexed, 48},  {PixelFormat16bppGrayScale, 96}, {PixelFormat24bppRGB, 144},
-        {PixelFormat32bppRGB, 188},    {PixelFormat32bppARGB, 188},     {PixelFormat48bppRGB, 284},
+        {PixelFormat8bppIndexed, 48}, {PixelFormat16bppGrayScale, 96}, {PixelFormat24bppRGB, 144},
+        {PixelFormat32bppRGB, 188},   {PixelFormat32bppARGB, 188},     {PixelFormat48bppRGB, 284},
         {PixelFormat64bppARGB, 376},
     };
     for (const Case& c : cases) {
@@ -65,7 +66,8 @@ TEST_F(Bitmap, LockedRowsArePaddedToFourBytesForEveryFormat) {
         EXPECT_EQ(w * 1000 + h, 47033u);
         EXPECT_EQ(format, c.format);
         BitmapData data{};
-        ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, c.format, &data), Ok);
+        ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, c.format, &data),
+                  Ok);
         EXPECT_EQ(data.Stride, c.stride) << std::hex << c.format;
         EXPECT_EQ(data.Width, 47u);
         EXPECT_EQ(data.Height, 33u);
@@ -86,17 +88,18 @@ TEST_F(Bitmap, WrapsCallerMemoryWithEitherRowOrder) {
         memory[y * stride] = uint8_t(10 + y);  // blue of the first pixel of memory row y
     BitmapOwner bitmap;
     uint8_t* topRow = memory + (h - 1) * stride;
-    ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, -stride, PixelFormat24bppRGB, topRow, bitmap.out()), Ok);
+    ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, -stride, PixelFormat24bppRGB, topRow, bitmap.out()),
+              Ok);
 
     BitmapData data{};
     ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead | ImageLockModeWrite,
                                  PixelFormat24bppRGB, &data),
               Ok);
     auto* locked = static_cast<uint8_t*>(data.Scan0);
-    EXPECT_EQ(locked[0], 12);               // the picture's top row is memory's last
+    EXPECT_EQ(locked[0], 12);  // the picture's top row is memory's last
     EXPECT_EQ(locked[2 * data.Stride], 10);
     locked[data.Stride + 3 * 4 + 2] = 0xee;  // red of pixel (4, 1)
-    EXPECT_EQ(memory[stride + 14], 0);      // nothing reaches the memory before unlocking
+    EXPECT_EQ(memory[stride + 14], 0);       // nothing reaches the memory before unlocking
     ASSERT_EQ(GdipBitmapUnlockBits(bitmap.get(), &data), Ok);
     EXPECT_EQ(memory[stride + 14], 0xee);
     EXPECT_EQ(memory[stride + 15], 0);  // the caller's pad bytes stay untouched
@@ -111,7 +114,9 @@ TEST_F(Bitmap, LockingAPartWritesOnlyThatPart) {
     const std::vector<uint8_t> before = pixels.bytes;
     Rect part(2, 3, 4, 2);
     BitmapData data{};
-    ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), &part, ImageLockModeWrite, PixelFormat32bppARGB, &data), Ok);
+    ASSERT_EQ(
+        GdipBitmapLockBits(bitmap.get(), &part, ImageLockModeWrite, PixelFormat32bppARGB, &data),
+        Ok);
     EXPECT_EQ(data.Width, 4u);
     EXPECT_EQ(data.Stride, 16);
     for (int y = 0; y < 2; ++y)
@@ -147,9 +152,10 @@ TEST_F(Bitmap, LockingInAnotherFormatConverts) {
     BitmapData user{};
     user.Scan0 = wide;
     user.Stride = sizeof wide;
-    ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead | ImageLockModeUserInputBuf,
-                                 PixelFormat48bppRGB, &user),
-              Ok);
+    ASSERT_EQ(
+        GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead | ImageLockModeUserInputBuf,
+                           PixelFormat48bppRGB, &user),
+        Ok);
     EXPECT_EQ(user.Scan0, wide);
     EXPECT_EQ(wide[0], 0x0101);
     EXPECT_EQ(wide[5], 0x0606);
@@ -179,16 +185,20 @@ TEST_F(Bitmap, LockRefusesBadRequests) {
             << c.what;
 
     EXPECT_EQ(GdipBitmapUnlockBits(bitmap.get(), &data), WrongState);
-    ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data), Ok);
+    ASSERT_EQ(
+        GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data),
+        Ok);
     BitmapData again{};
-    EXPECT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &again),
-              WrongState);
+    EXPECT_EQ(
+        GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &again),
+        WrongState);
     EXPECT_EQ(GdipBitmapUnlockBits(bitmap.get(), &data), Ok);
 }
 
 TEST_F(Bitmap, PaletteOfAnIndexedBitmapHasRoomFor256EntriesAndCanBeReplaced) {
     BitmapOwner bitmap;
-    ASSERT_EQ(GdipCreateBitmapFromScan0(47, 33, 0, PixelFormat8bppIndexed, nullptr, bitmap.out()), Ok);
+    ASSERT_EQ(GdipCreateBitmapFromScan0(47, 33, 0, PixelFormat8bppIndexed, nullptr, bitmap.out()),
+              Ok);
     INT size = 0;
     ASSERT_EQ(GdipGetImagePaletteSize(bitmap.get(), &size), Ok);
     EXPECT_EQ(size, 8 + 256 * 4);
@@ -203,10 +213,12 @@ TEST_F(Bitmap, PaletteOfAnIndexedBitmapHasRoomFor256EntriesAndCanBeReplaced) {
     ASSERT_EQ(GdipSetImagePalette(bitmap.get(), palette), Ok);
 
     std::vector<uint8_t> back(size_t(size), 0xcc);
-    ASSERT_EQ(GdipGetImagePalette(bitmap.get(), reinterpret_cast<ColorPalette*>(back.data()), size), Ok);
+    ASSERT_EQ(GdipGetImagePalette(bitmap.get(), reinterpret_cast<ColorPalette*>(back.data()), size),
+              Ok);
     EXPECT_EQ(back, buffer);
-    EXPECT_EQ(GdipGetImagePalette(bitmap.get(), reinterpret_cast<ColorPalette*>(back.data()), size - 1),
-              InvalidParameter);
+    EXPECT_EQ(
+        GdipGetImagePalette(bitmap.get(), reinterpret_cast<ColorPalette*>(back.data()), size - 1),
+        InvalidParameter);
 
     palette->Count = 0;
     EXPECT_EQ(GdipSetImagePalette(bitmap.get(), palette), InvalidParameter);

@@ -23,7 +23,9 @@ PixelBuffer makePixels(PixelFormat format, int width, int height, Pattern patter
                 switch (pattern) {
                 case Pattern::Busy: v = unsigned(x * 37 + y * 91 + b * 53 + (x * y) % 7); break;
                 case Pattern::Smooth: v = unsigned(x * 2 + y * 2 + channel * 40); break;
-                case Pattern::FewColours: v = unsigned(((x / 6) * 60 + (y / 6) * 25 + channel * 70)); break;
+                case Pattern::FewColours:
+                    v = unsigned(((x / 6) * 60 + (y / 6) * 25 + channel * 70));
+                    break;
                 }
                 // The low byte of a 16-bit sample carries its own pattern.
                 if (wide && b % 2 == 0)
@@ -37,9 +39,9 @@ PixelBuffer makePixels(PixelFormat format, int width, int height, Pattern patter
 
 GpBitmap* makeBitmap(const PixelBuffer& pixels, const std::vector<ARGB>& palette) {
     GpBitmap* bitmap = nullptr;
-    EXPECT_EQ(GdipCreateBitmapFromScan0(pixels.width, pixels.height, 0, pixels.format, nullptr,
-                                        &bitmap),
-              Ok);
+    EXPECT_EQ(
+        GdipCreateBitmapFromScan0(pixels.width, pixels.height, 0, pixels.format, nullptr, &bitmap),
+        Ok);
     if (!bitmap)
         return nullptr;
     if (!palette.empty()) {

@@ -124,7 +124,8 @@ Decoded readGif(const std::string& path) {
         return d;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1) {
         const SavedImage& image = gif->SavedImages[0];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         d.width = image.ImageDesc.Width;
         d.height = image.ImageDesc.Height;
         d.bits = 8;

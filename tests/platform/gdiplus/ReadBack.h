@@ -9,8 +9,8 @@ struct Decoded {
     bool ok = false;
     int width = 0;
     int height = 0;
-    int channels = 0;  // 1 grey, 3 RGB, 4 RGBA (palette pictures come back expanded)
-    int bits = 0;      // 8 or 16 per sample as stored in the file
+    int channels = 0;               // 1 grey, 3 RGB, 4 RGBA (palette pictures come back expanded)
+    int bits = 0;                   // 8 or 16 per sample as stored in the file
     std::vector<uint16_t> samples;  // row-major, top row first, channels per pixel
 
     uint16_t at(int x, int y, int c) const {

@@ -25,8 +25,8 @@ constexpr int H = 33;
 
 // The picture's colour at (x, y) with 16 bits per channel, read from the documented
 // layouts: 24-bit B G R, 32-bit B G R A, 16-bit samples little-endian in the same order.
-std::array<uint16_t, 4> sourcePixel(const PixelBuffer& p, const std::vector<ARGB>& palette,
-                                    int x, int y) {
+std::array<uint16_t, 4> sourcePixel(const PixelBuffer& p, const std::vector<ARGB>& palette, int x,
+                                    int y) {
     const uint8_t* row = p.row(y);
     auto w8 = [](uint8_t v) { return uint16_t(v * 257); };
     auto s16 = [&](int at) { return uint16_t(row[at] | row[at + 1] << 8); };
@@ -36,14 +36,14 @@ std::array<uint16_t, 4> sourcePixel(const PixelBuffer& p, const std::vector<ARGB
         return {w8(uint8_t(c >> 16)), w8(uint8_t(c >> 8)), w8(uint8_t(c)), 0xffff};
     }
     case PixelFormat16bppGrayScale: return {s16(2 * x), s16(2 * x), s16(2 * x), 0xffff};
-    case PixelFormat24bppRGB: return {w8(row[3 * x + 2]), w8(row[3 * x + 1]), w8(row[3 * x]), 0xffff};
+    case PixelFormat24bppRGB:
+        return {w8(row[3 * x + 2]), w8(row[3 * x + 1]), w8(row[3 * x]), 0xffff};
     case PixelFormat32bppRGB:
         return {w8(row[4 * x + 2]), w8(row[4 * x + 1]), w8(row[4 * x]), 0xffff};
     case PixelFormat32bppARGB:
         return {w8(row[4 * x + 2]), w8(row[4 * x + 1]), w8(row[4 * x]), w8(row[4 * x + 3])};
     case PixelFormat48bppRGB: return {s16(6 * x + 4), s16(6 * x + 2), s16(6 * x), 0xffff};
-    case PixelFormat64bppARGB:
-        return {s16(8 * x + 4), s16(8 * x + 2), s16(8 * x), s16(8 * x + 6)};
+    case PixelFormat64bppARGB: return {s16(8 * x + 4), s16(8 * x + 2), s16(8 * x), s16(8 * x + 6)};
     }
     return {};
 }
@@ -52,7 +52,8 @@ std::array<uint16_t, 4> sourcePixel(const PixelBuffer& p, const std::vector<ARGB
 std::vector<ARGB> colourPalette() {
     std::vector<ARGB> palette;
     for (ARGB i = 0; i < 256; ++i)
-        palette.push_back(0xff000000u | ((i * 7) & 0xff) << 16 | (255 - i) << 8 | ((i * 3 + 1) & 0xff));
+        palette.push_back(0xff000000u | ((i * 7) & 0xff) << 16 | (255 - i) << 8 |
+                          ((i * 3 + 1) & 0xff));
     return palette;
 }
 
@@ -98,7 +99,9 @@ Errors compare(const SaveCase& c, const PixelBuffer& pixels, const Decoded& d) {
 }
 
 // ImageMagick's view of the file, when it is installed.
-bool identifyAvailable() { return std::system("command -v identify >/dev/null 2>&1") == 0; }
+bool identifyAvailable() {
+    return std::system("command -v identify >/dev/null 2>&1") == 0;
+}
 
 std::string identifySize(const std::string& path) {
     std::string command = "identify -format '%w %h' '" + path + "' 2>/dev/null";
@@ -135,36 +138,220 @@ TEST_F(Save, EveryEncoderWritesWhatItsOwnDecoderReadsBack) {
     const auto grey = greyRamp();
     const auto colours = colourPalette();
     const SaveCase cases[] = {
-        {"png-8-grey", u"image/png", PixelFormat8bppIndexed, grey, Pattern::Busy, readPng, 3, 8, Check::Exact},
-        {"png-8-colour", u"image/png", PixelFormat8bppIndexed, colours, Pattern::Busy, readPng, 3, 8, Check::Exact},
-        {"png-16-grey", u"image/png", PixelFormat16bppGrayScale, {}, Pattern::Busy, readPng, 1, 16, Check::Exact},
-        {"png-24", u"image/png", PixelFormat24bppRGB, {}, Pattern::Busy, readPng, 3, 8, Check::Exact},
-        {"png-32-rgb", u"image/png", PixelFormat32bppRGB, {}, Pattern::Busy, readPng, 3, 8, Check::Exact},
-        {"png-32-argb", u"image/png", PixelFormat32bppARGB, {}, Pattern::Busy, readPng, 4, 8, Check::Exact},
-        {"png-48", u"image/png", PixelFormat48bppRGB, {}, Pattern::Busy, readPng, 3, 16, Check::Exact},
-        {"png-64", u"image/png", PixelFormat64bppARGB, {}, Pattern::Busy, readPng, 4, 16, Check::Exact},
-        {"tiff-8-grey", u"image/tiff", PixelFormat8bppIndexed, grey, Pattern::Busy, readTiff, 1, 8, Check::Exact},
-        {"tiff-8-colour", u"image/tiff", PixelFormat8bppIndexed, colours, Pattern::Busy, readTiff, 3, 8, Check::Exact},
-        {"tiff-16-grey", u"image/tiff", PixelFormat16bppGrayScale, {}, Pattern::Busy, readTiff, 1, 16, Check::Exact},
-        {"tiff-24", u"image/tiff", PixelFormat24bppRGB, {}, Pattern::Busy, readTiff, 3, 8, Check::Exact},
-        {"tiff-32-argb", u"image/tiff", PixelFormat32bppARGB, {}, Pattern::Busy, readTiff, 4, 8, Check::Exact},
-        {"tiff-48", u"image/tiff", PixelFormat48bppRGB, {}, Pattern::Busy, readTiff, 3, 16, Check::Exact},
-        {"tiff-64", u"image/tiff", PixelFormat64bppARGB, {}, Pattern::Busy, readTiff, 4, 16, Check::Exact},
-        {"bmp-8-grey", u"image/bmp", PixelFormat8bppIndexed, grey, Pattern::Busy, readBmp, 3, 8, Check::Exact},
-        {"bmp-16-grey", u"image/bmp", PixelFormat16bppGrayScale, {}, Pattern::Busy, readBmp, 3, 8, Check::Exact},
-        {"bmp-24", u"image/bmp", PixelFormat24bppRGB, {}, Pattern::Busy, readBmp, 3, 8, Check::Exact},
-        {"bmp-32-argb", u"image/bmp", PixelFormat32bppARGB, {}, Pattern::Busy, readBmp, 4, 8, Check::Exact},
-        {"bmp-64", u"image/bmp", PixelFormat64bppARGB, {}, Pattern::Busy, readBmp, 4, 8, Check::Exact},
-        {"gif-8-grey", u"image/gif", PixelFormat8bppIndexed, grey, Pattern::Busy, readGif, 3, 8, Check::Exact},
-        {"gif-8-colour", u"image/gif", PixelFormat8bppIndexed, colours, Pattern::Busy, readGif, 3, 8, Check::Exact},
-        {"gif-16-grey", u"image/gif", PixelFormat16bppGrayScale, {}, Pattern::Busy, readGif, 3, 8, Check::Exact},
-        {"gif-24-few-colours", u"image/gif", PixelFormat24bppRGB, {}, Pattern::FewColours, readGif, 3, 8, Check::Exact},
-        {"gif-24", u"image/gif", PixelFormat24bppRGB, {}, Pattern::Smooth, readGif, 3, 8, Check::Close},
-        {"gif-48", u"image/gif", PixelFormat48bppRGB, {}, Pattern::Smooth, readGif, 3, 8, Check::Close},
-        {"jpeg-8-grey", u"image/jpeg", PixelFormat8bppIndexed, grey, Pattern::Smooth, readJpeg, 1, 8, Check::Close},
-        {"jpeg-24", u"image/jpeg", PixelFormat24bppRGB, {}, Pattern::Smooth, readJpeg, 3, 8, Check::Close},
-        {"jpeg-32-argb", u"image/jpeg", PixelFormat32bppARGB, {}, Pattern::Smooth, readJpeg, 3, 8, Check::Close},
-        {"jpeg-64", u"image/jpeg", PixelFormat64bppARGB, {}, Pattern::Smooth, readJpeg, 3, 8, Check::Close},
+        {"png-8-grey", u"image/png", PixelFormat8bppIndexed, grey, Pattern::Busy, readPng, 3, 8,
+         Check::Exact},
+        {"png-8-colour", u"image/png", PixelFormat8bppIndexed, colours, Pattern::Busy, readPng, 3,
+         8, Check::Exact},
+        {"png-16-grey",
+         u"image/png",
+         PixelFormat16bppGrayScale,
+         {},
+         Pattern::Busy,
+         readPng,
+         1,
+         16,
+         Check::Exact},
+        {"png-24",
+         u"image/png",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::Busy,
+         readPng,
+         3,
+         8,
+         Check::Exact},
+        {"png-32-rgb",
+         u"image/png",
+         PixelFormat32bppRGB,
+         {},
+         Pattern::Busy,
+         readPng,
+         3,
+         8,
+         Check::Exact},
+        {"png-32-argb",
+         u"image/png",
+         PixelFormat32bppARGB,
+         {},
+         Pattern::Busy,
+         readPng,
+         4,
+         8,
+         Check::Exact},
+        {"png-48",
+         u"image/png",
+         PixelFormat48bppRGB,
+         {},
+         Pattern::Busy,
+         readPng,
+         3,
+         16,
+         Check::Exact},
+        {"png-64",
+         u"image/png",
+         PixelFormat64bppARGB,
+         {},
+         Pattern::Busy,
+         readPng,
+         4,
+         16,
+         Check::Exact},
+        {"tiff-8-grey", u"image/tiff", PixelFormat8bppIndexed, grey, Pattern::Busy, readTiff, 1, 8,
+         Check::Exact},
+        {"tiff-8-colour", u"image/tiff", PixelFormat8bppIndexed, colours, Pattern::Busy, readTiff,
+         3, 8, Check::Exact},
+        {"tiff-16-grey",
+         u"image/tiff",
+         PixelFormat16bppGrayScale,
+         {},
+         Pattern::Busy,
+         readTiff,
+         1,
+         16,
+         Check::Exact},
+        {"tiff-24",
+         u"image/tiff",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::Busy,
+         readTiff,
+         3,
+         8,
+         Check::Exact},
+        {"tiff-32-argb",
+         u"image/tiff",
+         PixelFormat32bppARGB,
+         {},
+         Pattern::Busy,
+         readTiff,
+         4,
+         8,
+         Check::Exact},
+        {"tiff-48",
+         u"image/tiff",
+         PixelFormat48bppRGB,
+         {},
+         Pattern::Busy,
+         readTiff,
+         3,
+         16,
+         Check::Exact},
+        {"tiff-64",
+         u"image/tiff",
+         PixelFormat64bppARGB,
+         {},
+         Pattern::Busy,
+         readTiff,
+         4,
+         16,
+         Check::Exact},
+        {"bmp-8-grey", u"image/bmp", PixelFormat8bppIndexed, grey, Pattern::Busy, readBmp, 3, 8,
+         Check::Exact},
+        {"bmp-16-grey",
+         u"image/bmp",
+         PixelFormat16bppGrayScale,
+         {},
+         Pattern::Busy,
+         readBmp,
+         3,
+         8,
+         Check::Exact},
+        {"bmp-24",
+         u"image/bmp",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::Busy,
+         readBmp,
+         3,
+         8,
+         Check::Exact},
+        {"bmp-32-argb",
+         u"image/bmp",
+         PixelFormat32bppARGB,
+         {},
+         Pattern::Busy,
+         readBmp,
+         4,
+         8,
+         Check::Exact},
+        {"bmp-64",
+         u"image/bmp",
+         PixelFormat64bppARGB,
+         {},
+         Pattern::Busy,
+         readBmp,
+         4,
+         8,
+         Check::Exact},
+        {"gif-8-grey", u"image/gif", PixelFormat8bppIndexed, grey, Pattern::Busy, readGif, 3, 8,
+         Check::Exact},
+        {"gif-8-colour", u"image/gif", PixelFormat8bppIndexed, colours, Pattern::Busy, readGif, 3,
+         8, Check::Exact},
+        {"gif-16-grey",
+         u"image/gif",
+         PixelFormat16bppGrayScale,
+         {},
+         Pattern::Busy,
+         readGif,
+         3,
+         8,
+         Check::Exact},
+        {"gif-24-few-colours",
+         u"image/gif",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::FewColours,
+         readGif,
+         3,
+         8,
+         Check::Exact},
+        {"gif-24",
+         u"image/gif",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::Smooth,
+         readGif,
+         3,
+         8,
+         Check::Close},
+        {"gif-48",
+         u"image/gif",
+         PixelFormat48bppRGB,
+         {},
+         Pattern::Smooth,
+         readGif,
+         3,
+         8,
+         Check::Close},
+        {"jpeg-8-grey", u"image/jpeg", PixelFormat8bppIndexed, grey, Pattern::Smooth, readJpeg, 1,
+         8, Check::Close},
+        {"jpeg-24",
+         u"image/jpeg",
+         PixelFormat24bppRGB,
+         {},
+         Pattern::Smooth,
+         readJpeg,
+         3,
+         8,
+         Check::Close},
+        {"jpeg-32-argb",
+         u"image/jpeg",
+         PixelFormat32bppARGB,
+         {},
+         Pattern::Smooth,
+         readJpeg,
+         3,
+         8,
+         Check::Close},
+        {"jpeg-64",
+         u"image/jpeg",
+         PixelFormat64bppARGB,
+         {},
+         Pattern::Smooth,
+         readJpeg,
+         3,
+         8,
+         Check::Close},
     };
     const bool identify = identifyAvailable();
     for (const SaveCase& c : cases) {
@@ -217,7 +404,8 @@ TEST_F(Save, BottomUpCallerMemoryKeepsThePictureUpright) {
     ASSERT_EQ(saveAs(bitmap.get(), m_dir.file("up.png"), u"image/png"), Ok);
     Decoded d = readPng(m_dir.file("up.png"));
     ASSERT_TRUE(d.ok);
-    SaveCase c{"up", u"image/png", PixelFormat24bppRGB, {}, Pattern::Busy, readPng, 3, 8, Check::Exact};
+    SaveCase c{"up", u"image/png", PixelFormat24bppRGB, {}, Pattern::Busy, readPng, 3,
+               8,    Check::Exact};
     EXPECT_EQ(compare(c, pixels, d).largest, 0);
 }
 
@@ -236,7 +424,8 @@ TEST_F(Save, GifOfAManyColouredPictureStaysClose) {
     ASSERT_EQ(saveAs(bitmap.get(), m_dir.file("many.gif"), u"image/gif"), Ok);
     Decoded d = readGif(m_dir.file("many.gif"));
     ASSERT_TRUE(d.ok);
-    SaveCase c{"many", u"image/gif", PixelFormat32bppRGB, {}, Pattern::Busy, readGif, 3, 8, Check::Close};
+    SaveCase c{"many", u"image/gif", PixelFormat32bppRGB, {}, Pattern::Busy, readGif, 3,
+               8,      Check::Close};
     Errors e = compare(c, pixels, d);
     EXPECT_LE(e.mean, 8.0);
     EXPECT_LE(e.largest, 40);
@@ -258,7 +447,8 @@ TEST_F(Save, JpegQualityParameterIsHonouredAndChecked) {
     EXPECT_GT(size("default.jpg"), size("q10.jpg"));
 
     quality = 101;
-    EXPECT_EQ(saveAs(bitmap.get(), m_dir.file("bad.jpg"), u"image/jpeg", &params), InvalidParameter);
+    EXPECT_EQ(saveAs(bitmap.get(), m_dir.file("bad.jpg"), u"image/jpeg", &params),
+              InvalidParameter);
     EXPECT_FALSE(fs::exists(m_dir.file("bad.jpg")));
 }
 
@@ -270,7 +460,8 @@ TEST_F(Save, RefusedSavesCreateNothing) {
     CLSID unknown = png;
     unknown.Data1 = 0x557cf403;  // the metafile codec, which has no encoder here
 
-    EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), path.c_str(), &unknown, nullptr), UnknownImageFormat);
+    EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), path.c_str(), &unknown, nullptr),
+              UnknownImageFormat);
     EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), nullptr, &png, nullptr), InvalidParameter);
     EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), path.c_str(), nullptr, nullptr), InvalidParameter);
     EXPECT_EQ(GdipSaveImageToFile(nullptr, path.c_str(), &png, nullptr), InvalidParameter);
@@ -279,7 +470,9 @@ TEST_F(Save, RefusedSavesCreateNothing) {
     EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), broken, &png, nullptr), InvalidParameter);
 
     BitmapData data{};
-    ASSERT_EQ(GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data), Ok);
+    ASSERT_EQ(
+        GdipBitmapLockBits(bitmap.get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data),
+        Ok);
     EXPECT_EQ(GdipSaveImageToFile(bitmap.get(), path.c_str(), &png, nullptr), WrongState);
     ASSERT_EQ(GdipBitmapUnlockBits(bitmap.get(), &data), Ok);
     EXPECT_TRUE(filesIn(m_dir.path()).empty());

@@ -106,16 +106,16 @@ TEST_F(EncoderList, HoldsTheFiveBuiltInEncodersWithStringsInsideTheBuffer) {
         EXPECT_EQ(std::u16string(info.CodecName), e.codec);
         EXPECT_EQ(std::u16string(info.FormatDescription), e.description);
         EXPECT_EQ(std::u16string(info.FilenameExtension), e.extensions);
-        const CLSID clsid = {e.clsidData1, 0x1a04, 0x11d3,
-                             {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        const CLSID clsid = {
+            e.clsidData1, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
         EXPECT_TRUE(info.Clsid == clsid);
         EXPECT_TRUE(info.FormatID == *e.format);
         EXPECT_EQ(info.DllName, nullptr);
         EXPECT_EQ(info.Flags & ImageCodecFlagsEncoder, DWORD(ImageCodecFlagsEncoder));
-        for (const void* p : {(const void*)info.MimeType, (const void*)info.CodecName,
-                              (const void*)info.FormatDescription,
-                              (const void*)info.FilenameExtension, (const void*)info.SigPattern,
-                              (const void*)info.SigMask})
+        for (const void* p :
+             {(const void*)info.MimeType, (const void*)info.CodecName,
+              (const void*)info.FormatDescription, (const void*)info.FilenameExtension,
+              (const void*)info.SigPattern, (const void*)info.SigMask})
             EXPECT_TRUE(inside(p));
         ASSERT_GE(info.SigCount, 1u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.SigPattern), info.SigSize),

@@ -23,7 +23,8 @@ TEST(CodePage, Utf16AndUtf8RoundTrip) {
 
 TEST(CodePage, FailuresReturnZero) {
     char small[4];
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abcdef", -1, small, sizeof small, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abcdef", -1, small, sizeof small, nullptr, nullptr),
+              0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     const WCHAR lone[] = {u'a', 0xD800, u'b', 0};
     char buf[16];
@@ -33,7 +34,9 @@ TEST(CodePage, FailuresReturnZero) {
         << "only the ANSI code page (UTF-8) is known";
 
     WCHAR wide[8];
-    const char bad[] = "a\xff" "b";
+    const char bad[] =
+        "a\xff"
+        "b";
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, bad, -1, wide, 8), 4);
     EXPECT_EQ(wide[1], 0xFFFD);
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bad, -1, wide, 8), 0);

@@ -12,7 +12,8 @@ TEST(GlobalMemory, ZeroFilledBlockCountsItsLocks) {
 
     auto* bytes = static_cast<unsigned char*>(GlobalLock(mem));
     ASSERT_NE(bytes, nullptr);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_EQ(GlobalLock(mem), bytes) << "a block does not move while locked";
     EXPECT_EQ(GlobalFlags(mem) & GMEM_LOCKCOUNT, 2u);
 

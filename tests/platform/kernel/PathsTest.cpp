@@ -90,7 +90,9 @@ TEST(Paths, SplitPathTakesTheLastDotOfTheFileName) {
     for (const Case& c : cases) {
         char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
         ASSERT_EQ(_splitpath_s(c.path, drive, sizeof drive, dir, sizeof dir, fname, sizeof fname,
-                               ext, sizeof ext), 0) << c.path;
+                               ext, sizeof ext),
+                  0)
+            << c.path;
         EXPECT_STREQ(drive, "");
         EXPECT_STREQ(dir, c.dir) << c.path;
         EXPECT_STREQ(fname, c.fname) << c.path;
@@ -124,7 +126,8 @@ TEST(Files, WriteReadAndReplace) {
     EXPECT_TRUE(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(dir.read("b.bin"), "hello");
 
-    HANDLE r = CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE r =
+        CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     char buf[16] = {};
     DWORD read = 0;
     EXPECT_TRUE(ReadFile(r, buf, sizeof buf, &read, nullptr));
@@ -135,7 +138,8 @@ TEST(Files, WriteReadAndReplace) {
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(CreateFileA(dir.file("no/such").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                          nullptr), INVALID_HANDLE_VALUE);
+                          nullptr),
+              INVALID_HANDLE_VALUE);
 }
 
 TEST(NamedMutex, SecondCreationSeesItExists) {

@@ -45,13 +45,13 @@ TEST(ProfileRead, PlatformRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"SYSTEM", "deviceno", "2"},          // names without regard to case; first section wins
-        {"system", " DeviceNo ", "2"},        // blanks around the key name
-        {"System", "Name", "  quoted  "},     // quotes removed, inner blanks kept
+        {"SYSTEM", "deviceno", "2"},       // names without regard to case; first section wins
+        {"system", " DeviceNo ", "2"},     // blanks around the key name
+        {"System", "Name", "  quoted  "},  // quotes removed, inner blanks kept
         {"System", "Single", "x"},
-        {"System", "Mixed", "\"x'"},          // quotes that do not match stay
+        {"System", "Mixed", "\"x'"},  // quotes that do not match stay
         {"System", "Empty", ""},
-        {"MTF", "WhiteArea", "1 2 3 4"},      // blanks around the section name
+        {"MTF", "WhiteArea", "1 2 3 4"},  // blanks around the section name
         {"System", "Missing", "dflt"},
         {"Nothing", "DeviceNo", "dflt"},
         {"System", "; leading comment", "dflt"},
@@ -74,7 +74,8 @@ TEST(ProfileRead, NullNamesListSectionsAndKeys) {
     TempDir dir;
     dir.write("a.ini", "[A]\nx=1\ny=2\n[B]\n");
     char buf[64];
-    DWORD n = GetPrivateProfileStringA("a", nullptr, "", buf, sizeof buf, dir.file("a.ini").c_str());
+    DWORD n =
+        GetPrivateProfileStringA("a", nullptr, "", buf, sizeof buf, dir.file("a.ini").c_str());
     EXPECT_EQ(std::string(buf, n + 1), std::string("x\0y\0", 5));
     n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, dir.file("a.ini").c_str());
     EXPECT_EQ(std::string(buf, n + 1), std::string("A\0B\0", 5));
@@ -94,8 +95,9 @@ TEST(ProfileRead, LineEndsMarksAndLists) {
         {"CR only, first key", "[s]\rk=v\rj=w", "s", "k", "v"},
         {"mixed ends", "[s]\r\nk=v\rj=w\n[t]\rx=1", "t", "x", "1"},
         {"CR CR LF is two ends", "[s]\r\r\nk=v\r\n", "s", "k", "v"},
-        {"runs of blank lines", std::string(20, '\n') + "[s]\n\n \t\n\r\n\r\r" + std::string(9, '\n') + " k = v\n",
-         "s", "k", "v"},
+        {"runs of blank lines",
+         std::string(20, '\n') + "[s]\n\n \t\n\r\n\r\r" + std::string(9, '\n') + " k = v\n", "s",
+         "k", "v"},
         {"byte-order mark", "\xEF\xBB\xBF[SYSTEM]\nDeviceNo=2\n", "SYSTEM", "DeviceNo", "2"},
         {"list: CR only", "[s]\rk=1\rj=2\r[t]\rx=3\r", "s", nullptr, std::string("k\0j\0", 4)},
         {"list: lines without '='", "[s]\nk=1\nplain\n;note\nj=2\n", "s", nullptr,
@@ -127,8 +129,8 @@ TEST(ProfileWrite, KeepsLineEndsAndMark) {
         {"CR only, replace", "[s]\rk=1\rj=2\r", "s", "k", "[s]\rk=v\rj=2\r"},
         {"CR only, add key", "[s]\rk=1\r\r[t]\r", "s", "n", "[s]\rk=1\rn=v\r\r[t]\r"},
         {"CR only, add section", "[s]\rk=1", "t", "n", "[s]\rk=1\r[t]\rn=v\r"},
-        {"blank lines stay before the next section", "[s]\nk=1\n" + std::string(17, '\n') + "[t]\n", "s", "n",
-         "[s]\nk=1\nn=v\n" + std::string(17, '\n') + "[t]\n"},
+        {"blank lines stay before the next section", "[s]\nk=1\n" + std::string(17, '\n') + "[t]\n",
+         "s", "n", "[s]\nk=1\nn=v\n" + std::string(17, '\n') + "[t]\n"},
         {"mark, replace", "\xEF\xBB\xBF[SYSTEM]\r\nDeviceNo=2\r\n", "SYSTEM", "DeviceNo",
          "\xEF\xBB\xBF[SYSTEM]\r\nDeviceNo=v\r\n"},
         {"mark, add key", "\xEF\xBB\xBF[SYSTEM]\nDeviceNo=2\n", "system", "Xsize",
@@ -138,7 +140,8 @@ TEST(ProfileWrite, KeepsLineEndsAndMark) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("a.ini", c.before);
-        ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "v", dir.file("a.ini").c_str())) << c.what;
+        ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "v", dir.file("a.ini").c_str()))
+            << c.what;
         EXPECT_EQ(dir.read("a.ini"), c.after) << c.what;
     }
     TempDir dir;
@@ -237,11 +240,12 @@ TEST(ProfileWrite, FailureLeavesTheOldFileAndNoLitter) {
 }
 
 TEST(ProfileWrite, UnwritableFolderReturnsZeroAndKeepsTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
     TempDir dir;
     dir.write("a.ini", "[s]\nk=1\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2", dir.file("a.ini").c_str()));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\n");

@@ -26,7 +26,8 @@ const uid_t Nobody = 65534;
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -53,13 +54,15 @@ int runAsOrdinaryUser(const std::function<int()>& check) {
         ::_exit(check());
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
 }
 
 // A folder of the user that runAsOrdinaryUser runs as.
 void giveToOrdinaryUser(const std::string& path) {
-    if (::geteuid() != 0) return;
+    if (::geteuid() != 0)
+        return;
     for (const auto& entry : fs::recursive_directory_iterator(path)) {
         ASSERT_EQ(::lchown(entry.path().c_str(), Nobody, Nobody), 0);
     }
@@ -74,19 +77,24 @@ TEST(ReplacementFile, FollowsSymbolicLinks) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> links;  // name in app/ -> link text
-        const char* target;                                     // the file that gets the text
+        const char* target;                                      // the file that gets the text
         bool targetExists;
     } cases[] = {
         {"relative link", {{"Tessaro.ini", "../real/Tessaro.ini"}}, "real/Tessaro.ini", true},
-        {"chain of links", {{"Tessaro.ini", "step"}, {"step", "../real/Tessaro.ini"}}, "real/Tessaro.ini", true},
+        {"chain of links",
+         {{"Tessaro.ini", "step"}, {"step", "../real/Tessaro.ini"}},
+         "real/Tessaro.ini",
+         true},
         {"dangling link", {{"Tessaro.ini", "../real/new.ini"}}, "real/new.ini", false},
     };
     for (const Case& c : cases) {
         TempDir dir;
         fs::create_directory(dir.file("app"));
         fs::create_directory(dir.file("real"));
-        if (c.targetExists) dir.write(c.target, "[s]\nk=old\n");
-        for (const auto& [name, text] : c.links) fs::create_symlink(text, dir.file("app/") + name);
+        if (c.targetExists)
+            dir.write(c.target, "[s]\nk=old\n");
+        for (const auto& [name, text] : c.links)
+            fs::create_symlink(text, dir.file("app/") + name);
         std::string link = dir.file("app/Tessaro.ini");
 
         ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "new", link.c_str())) << c.what;
@@ -140,12 +148,16 @@ TEST(ReplacementFile, RefusesAFileTheUserMayNotWrite) {
     int result = runAsOrdinaryUser([&] {
         if (WritePrivateProfileStringA("SYSTEM", "DeviceNo", "1", dir.file("Tessaro.ini").c_str()))
             return 1;
-        if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
-        if (replace(dir.file("picture.bmp"), "new picture")) return 3;
-        if (GetLastError() != ERROR_ACCESS_DENIED) return 4;
+        if (GetLastError() != ERROR_ACCESS_DENIED)
+            return 2;
+        if (replace(dir.file("picture.bmp"), "new picture"))
+            return 3;
+        if (GetLastError() != ERROR_ACCESS_DENIED)
+            return 4;
         return 0;
     });
-    if (result < 0) GTEST_SKIP() << "no ordinary user to run as";
+    if (result < 0)
+        GTEST_SKIP() << "no ordinary user to run as";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(dir.read("Tessaro.ini"), text);
     EXPECT_EQ(dir.read("picture.bmp"), "old picture");
@@ -170,22 +182,27 @@ TEST(ReplacementFile, RefusesWhatIsNotARegularFile) {
 // The temporary name fits wherever the target's name fits (255 bytes), keeps whole UTF-8
 // characters, and tells apart long names that begin alike.
 TEST(ReplacementFile, TemporaryNamesStayShort) {
-    const std::string longA = std::string(246, 'a') + "1.bmp", longB = std::string(246, 'a') + "2.bmp";
+    const std::string longA = std::string(246, 'a') + "1.bmp",
+                      longB = std::string(246, 'a') + "2.bmp";
     std::string japanese;
-    for (int i = 0; i < 80; ++i) japanese += "画";  // 3 bytes each: a cut falls inside one
+    for (int i = 0; i < 80; ++i)
+        japanese += "画";  // 3 bytes each: a cut falls inside one
     for (const std::string& base : {std::string("Tessaro.ini"), longA, japanese + ".png"}) {
         std::string temp = kernel::ReplacementFile::temporaryName(base);
         EXPECT_LE(temp.size(), 64u) << base;
         EXPECT_EQ(temp.front(), '.');
         for (size_t i = 1; i + 1 < temp.size(); ++i) {
-            bool lead = (unsigned char)temp[i] >= 0xC0, inside = ((unsigned char)temp[i + 1] & 0xC0) == 0x80;
+            bool lead = (unsigned char)temp[i] >= 0xC0,
+                 inside = ((unsigned char)temp[i + 1] & 0xC0) == 0x80;
             if (lead) {
                 EXPECT_TRUE(inside) << "cut inside a character: " << temp;
             }
         }
-        EXPECT_EQ(kernel::ReplacementFile::temporaryName(base), temp) << "the same for the same target";
+        EXPECT_EQ(kernel::ReplacementFile::temporaryName(base), temp)
+            << "the same for the same target";
     }
-    EXPECT_NE(kernel::ReplacementFile::temporaryName(longA), kernel::ReplacementFile::temporaryName(longB));
+    EXPECT_NE(kernel::ReplacementFile::temporaryName(longA),
+              kernel::ReplacementFile::temporaryName(longB));
 
     TempDir dir;
     const std::string longest = std::string(251, 'x') + ".bmp";
@@ -208,7 +225,8 @@ TEST(ReplacementFile, NextWriteRemovesAKilledWritersFile) {
         kernel::ReplacementFile file(target.c_str(), 0644);
         bool ok = file.isOpen() && file.write("[s]\nk=half", 10);
         char byte = ok ? 'y' : 'n';
-        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(1);
         ::pause();
         ::_exit(0);
     }

@@ -12,13 +12,11 @@
 
 namespace {
 
-TestApp& app()
-{
+TestApp& app() {
     return *static_cast<TestApp*>(AfxGetApp());
 }
 
-TEST(Application, NameInstanceAndResources)
-{
+TEST(Application, NameInstanceAndResources) {
     ASSERT_NE(AfxGetApp(), nullptr);
     EXPECT_STREQ(AfxGetApp()->m_pszAppName, "Tessaro");  // from AFX_IDS_APP_TITLE
     EXPECT_NE(AfxGetInstanceHandle(), nullptr);
@@ -30,8 +28,7 @@ TEST(Application, NameInstanceAndResources)
     EXPECT_FALSE(AfxGetApp()->OnCmdMsg(ID_HELP, 0));  // the program maps help itself
 }
 
-TEST(Application, RunLoopsUntilTheMainWindowIsGone)
-{
+TEST(Application, RunLoopsUntilTheMainWindowIsGone) {
     app().m_exitCode = 5;
     EXPECT_EQ(app().Run(), 5);  // no main window: nothing to wait for
 
@@ -58,8 +55,7 @@ struct ProgramRun {
 
 enum class Stderr { Discard, Capture };
 
-ProgramRun runEntryProgram(const std::string& environment, Stderr stderrOutput)
-{
+ProgramRun runEntryProgram(const std::string& environment, Stderr stderrOutput) {
     std::string command = environment + " " + ENTRY_PROGRAM +
                           (stderrOutput == Stderr::Capture ? " 2>&1" : " 2>/dev/null");
     ProgramRun run{-1, ""};
@@ -74,8 +70,7 @@ ProgramRun runEntryProgram(const std::string& environment, Stderr stderrOutput)
     return run;
 }
 
-TEST(Entry, InitInstanceDecidesBetweenExitAndRun)
-{
+TEST(Entry, InitInstanceDecidesBetweenExitAndRun) {
     struct Case {
         const char* environment;
         int exitCode;
@@ -92,12 +87,13 @@ TEST(Entry, InitInstanceDecidesBetweenExitAndRun)
     }
 }
 
-TEST(Entry, NoDisplayIsReportedAndFails)
-{
-    ProgramRun run = runEntryProgram("env -u DISPLAY -u WAYLAND_DISPLAY ENTRY_INIT=true", Stderr::Capture);
+TEST(Entry, NoDisplayIsReportedAndFails) {
+    ProgramRun run =
+        runEntryProgram("env -u DISPLAY -u WAYLAND_DISPLAY ENTRY_INIT=true", Stderr::Capture);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "said once:\n" << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "said once:\n"
+                                                                         << run.output;
     EXPECT_EQ(run.output.find("init"), std::string::npos) << run.output;
 }
 

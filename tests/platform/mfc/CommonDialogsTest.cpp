@@ -82,10 +82,8 @@ TEST_F(CommonDialogs, FileDialogAddsTheDefaultExtensionToANameWithoutOne) {
         const char* chosen;
         const char* saved;
     } cases[] = {
-        {"bmp", "picture", "picture.bmp"},
-        {"bmp", "picture.png", "picture.png"},
-        {"bmp", "a.b/picture", "a.b/picture.bmp"},
-        {"bmp", ".picture", ".picture.bmp"},
+        {"bmp", "picture", "picture.bmp"},         {"bmp", "picture.png", "picture.png"},
+        {"bmp", "a.b/picture", "a.b/picture.bmp"}, {"bmp", ".picture", ".picture.bmp"},
         {nullptr, "picture", "picture"},
     };
     fs::create_directory(m_dir.file("a.b"));
@@ -163,7 +161,9 @@ TEST_F(CommonDialogs, ColorDialogPreselectsOnlyAColourOtherThanBlack) {
     struct Case {
         COLORREF initial;
         DWORD flags;
-    } cases[] = {{0, CC_ENABLEHOOK}, {RGB(1, 0, 0), CC_ENABLEHOOK | CC_RGBINIT}, {RGB(255, 255, 255), CC_ENABLEHOOK | CC_RGBINIT}};
+    } cases[] = {{0, CC_ENABLEHOOK},
+                 {RGB(1, 0, 0), CC_ENABLEHOOK | CC_RGBINIT},
+                 {RGB(255, 255, 255), CC_ENABLEHOOK | CC_RGBINIT}};
     for (const Case& c : cases) {
         CColorDialog dialog(c.initial);
         EXPECT_EQ(dialog.m_cc.Flags, c.flags) << std::hex << c.initial;

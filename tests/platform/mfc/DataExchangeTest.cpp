@@ -18,8 +18,7 @@ public:
     CSliderCtrl m_slider;
     CSpinButtonCtrl m_spin;
 
-    void DoDataExchange(CDataExchange* pDX) override
-    {
+    void DoDataExchange(CDataExchange* pDX) override {
         DDX_Text(pDX, IdEditX, m_x);
         DDX_Radio(pDX, IdRadioA, m_mode);
         DDX_Check(pDX, IdCheck, m_check);
@@ -31,27 +30,27 @@ public:
 
 class DataExchange : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dlg.Create(IdExchangeDialog));
         CComboBox* combo = static_cast<CComboBox*>(m_dlg.GetDlgItem(IdCombo));
         for (const char* name : {"first", "second", "third"})
             combo->AddString(name);
     }
     HWND item(int id) const { return ::GetDlgItem(m_dlg.m_hWnd, id); }
-    int checked(int id) const { return static_cast<int>(::SendMessageA(item(id), BM_GETCHECK, 0, 0)); }
+    int checked(int id) const {
+        return static_cast<int>(::SendMessageA(item(id), BM_GETCHECK, 0, 0));
+    }
     ExchangeDialog m_dlg;
 };
 
-TEST_F(DataExchange, RadioGroupEndsAtTheNextGroupAndCountsOnlyRadios)
-{
+TEST_F(DataExchange, RadioGroupEndsAtTheNextGroupAndCountsOnlyRadios) {
     struct Case {
         int value;
         std::array<int, 3> group;  // A, B, C; the static between B and C does not count
         int readBack;
     };
     const Case cases[] = {
-        {0, {1, 0, 0}, 0},  {1, {0, 1, 0}, 1}, {2, {0, 0, 1}, 2},
+        {0, {1, 0, 0}, 0},  {1, {0, 1, 0}, 1},   {2, {0, 0, 1}, 2},
         {3, {0, 0, 0}, -1}, {-1, {0, 0, 0}, -1}, {99, {0, 0, 0}, -1},
     };
     for (const Case& c : cases) {
@@ -61,7 +60,8 @@ TEST_F(DataExchange, RadioGroupEndsAtTheNextGroupAndCountsOnlyRadios)
         ::SendMessageA(item(IdRadioA), BM_SETCHECK, BST_CHECKED, 0);
         m_dlg.m_mode = c.value;
         ASSERT_TRUE(m_dlg.UpdateData(FALSE));
-        EXPECT_EQ((std::array<int, 3>{checked(IdRadioA), checked(IdRadioB), checked(IdRadioC)}), c.group);
+        EXPECT_EQ((std::array<int, 3>{checked(IdRadioA), checked(IdRadioB), checked(IdRadioC)}),
+                  c.group);
         EXPECT_EQ(checked(IdRadioNextGroup), BST_CHECKED);
         m_dlg.m_mode = 1234;
         ASSERT_TRUE(m_dlg.UpdateData(TRUE));
@@ -73,8 +73,7 @@ TEST_F(DataExchange, RadioGroupEndsAtTheNextGroupAndCountsOnlyRadios)
     EXPECT_EQ(m_dlg.m_mode, 1);
 }
 
-TEST_F(DataExchange, CheckAndListSelectionRoundTrip)
-{
+TEST_F(DataExchange, CheckAndListSelectionRoundTrip) {
     for (int value : {1, 0}) {
         m_dlg.m_check = value;
         m_dlg.m_choice = value == 1 ? 2 : -1;
@@ -93,8 +92,7 @@ TEST_F(DataExchange, CheckAndListSelectionRoundTrip)
     EXPECT_EQ(m_dlg.m_choice, 1);
 }
 
-TEST_F(DataExchange, NumbersAreWrittenSigned)
-{
+TEST_F(DataExchange, NumbersAreWrittenSigned) {
     m_dlg.m_x = -3;
     ASSERT_TRUE(m_dlg.UpdateData(FALSE));
     char text[16] = {};
@@ -105,8 +103,7 @@ TEST_F(DataExchange, NumbersAreWrittenSigned)
     EXPECT_EQ(m_dlg.m_x, -3);
 }
 
-TEST_F(DataExchange, ControlsAttachAtTheFirstExchangeOnly)
-{
+TEST_F(DataExchange, ControlsAttachAtTheFirstExchangeOnly) {
     // Create ran the set-up, whose exchange attached them.
     ASSERT_EQ(m_dlg.m_slider.m_hWnd, item(IdSlider));
     ASSERT_EQ(m_dlg.m_spin.m_hWnd, item(IdSpinWidth));
@@ -118,8 +115,7 @@ TEST_F(DataExchange, ControlsAttachAtTheFirstExchangeOnly)
     EXPECT_EQ(CWnd::FromHandlePermanent(item(IdSlider)), &m_dlg.m_slider);
 }
 
-TEST_F(DataExchange, SpinAndSliderMessages)
-{
+TEST_F(DataExchange, SpinAndSliderMessages) {
     // UDM_SETRANGE packs the upper limit in the low word: reading it back shows the order.
     m_dlg.m_spin.SetRange(1, 240);
     int lower = 0, upper = 0;

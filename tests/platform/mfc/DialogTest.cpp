@@ -13,8 +13,7 @@ public:
     int m_width = 20;
     int m_savesRun = 0;  // exchanges from the controls
 
-    void DoDataExchange(CDataExchange* pDX) override
-    {
+    void DoDataExchange(CDataExchange* pDX) override {
         if (pDX->m_bSaveAndValidate)
             ++m_savesRun;
         DDX_Text(pDX, IdEditX, m_x);
@@ -32,13 +31,11 @@ BEGIN_MESSAGE_MAP(AreaDialog, CDialog)
     ON_BN_CLICKED(IdApply, &AreaDialog::OnApply)
 END_MESSAGE_MAP()
 
-HWND item(HWND dlg, int id)
-{
+HWND item(HWND dlg, int id) {
     return ::GetDlgItem(dlg, id);
 }
 
-TEST(DoModal, EnterWithValidFieldsEndsWithOkAndStoresThem)
-{
+TEST(DoModal, EnterWithValidFieldsEndsWithOkAndStoresThem) {
     AreaDialog dlg;
     char shownX[16] = {};
     INT_PTR result = runModal(dlg, [&](HWND wnd) {
@@ -55,8 +52,7 @@ TEST(DoModal, EnterWithValidFieldsEndsWithOkAndStoresThem)
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
-TEST(DoModal, InvalidFieldShowsMessageMovesFocusAndKeepsDialogOpen)
-{
+TEST(DoModal, InvalidFieldShowsMessageMovesFocusAndKeepsDialogOpen) {
     struct Case {
         int field;
         const char* text;
@@ -106,8 +102,7 @@ TEST(DoModal, InvalidFieldShowsMessageMovesFocusAndKeepsDialogOpen)
     }
 }
 
-TEST(DoModal, EscapeCancelsWithoutExchange)
-{
+TEST(DoModal, EscapeCancelsWithoutExchange) {
     AreaDialog dlg;
     ShownMessage shown;
     answerNextMessageBox(shown);
@@ -122,15 +117,17 @@ TEST(DoModal, EscapeCancelsWithoutExchange)
     EXPECT_EQ(dlg.m_x, 5);
 }
 
-TEST(DoModal, OtherEndings)
-{
+TEST(DoModal, OtherEndings) {
     {
         AreaDialog dlg;
-        EXPECT_EQ(runModal(dlg, [](HWND wnd) { ::SendMessageA(item(wnd, IdApply), BM_CLICK, 0, 0); }), 77);
+        EXPECT_EQ(
+            runModal(dlg, [](HWND wnd) { ::SendMessageA(item(wnd, IdApply), BM_CLICK, 0, 0); }),
+            77);
     }
     {
         AreaDialog dlg;
-        EXPECT_EQ(runModal(dlg, [](HWND wnd) { userChooseSystemMenuItem(wnd, SC_CLOSE); }), IDCANCEL);
+        EXPECT_EQ(runModal(dlg, [](HWND wnd) { userChooseSystemMenuItem(wnd, SC_CLOSE); }),
+                  IDCANCEL);
         EXPECT_EQ(dlg.m_savesRun, 0);
     }
     {
@@ -139,8 +136,7 @@ TEST(DoModal, OtherEndings)
     }
 }
 
-TEST(DoModal, ModalInsideModalRunsAndBothEnd)
-{
+TEST(DoModal, ModalInsideModalRunsAndBothEnd) {
     AreaDialog outer;
     INT_PTR innerResult = 0;
     INT_PTR result = runModal(outer, [&](HWND wnd) {

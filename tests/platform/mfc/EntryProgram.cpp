@@ -14,13 +14,13 @@ const DialogItemTemplate Items[] = {
     {IDOK, WC_BUTTONA, "OK", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 0},
 };
 const DialogTemplate MainDialog = {
-    100, "Entry", 0, 0, 80, 40, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, "MS UI Gothic", 9, Items, 1,
+    100, "Entry",        0, 0,     80, 40, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+    0,   "MS UI Gothic", 9, Items, 1,
 };
 
 class EntryApp : public CWinApp {
 public:
-    BOOL InitInstance() override
-    {
+    BOOL InitInstance() override {
         std::printf("init\n");
         const char* init = std::getenv("ENTRY_INIT");
         if (init == nullptr || std::strcmp(init, "true") != 0)
@@ -32,8 +32,7 @@ public:
         userPost([this] { m_main.DestroyWindow(); });
         return TRUE;
     }
-    int ExitInstance() override
-    {
+    int ExitInstance() override {
         std::printf("exit\n");
         std::fflush(stdout);
         if (m_pMainWnd == nullptr)

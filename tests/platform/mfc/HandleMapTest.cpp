@@ -19,8 +19,7 @@ public:
     CMenu* m_menu = nullptr;
 
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IdApply, m_apply); }
-    void OnApply()
-    {
+    void OnApply() {
         m_first = GetDlgItem(IdEditX);
         m_firstWnd = m_first->m_hWnd;
         m_second = GetDlgItem(IdEditX);
@@ -35,8 +34,7 @@ BEGIN_MESSAGE_MAP(TemporaryDialog, CDialog)
     ON_BN_CLICKED(IdApply, &TemporaryDialog::OnApply)
 END_MESSAGE_MAP()
 
-TEST(HandleMap, TemporariesLiveForTheMessageThatMadeThem)
-{
+TEST(HandleMap, TemporariesLiveForTheMessageThatMadeThem) {
     TemporaryDialog dlg;
     ASSERT_TRUE(dlg.Create(IdExchangeDialog));
     size_t before = mfc::temporaryCount();
@@ -48,8 +46,7 @@ TEST(HandleMap, TemporariesLiveForTheMessageThatMadeThem)
     EXPECT_EQ(mfc::temporaryCount(), before);  // freed as the click returned
 }
 
-TEST(HandleMap, TemporariesHaveTheControlClassOfTheirWindow)
-{
+TEST(HandleMap, TemporariesHaveTheControlClassOfTheirWindow) {
     TemporaryDialog dlg;
     ASSERT_TRUE(dlg.Create(IdExchangeDialog));
     struct Case {
@@ -57,9 +54,12 @@ TEST(HandleMap, TemporariesHaveTheControlClassOfTheirWindow)
         const std::type_info& type;
     };
     const Case cases[] = {
-        {IdCheck, typeid(CButton)},         {IdEditX, typeid(CEdit)},
-        {IdLabel, typeid(CStatic)},         {IdCombo, typeid(CComboBox)},
-        {IdSpinWidth, typeid(CSpinButtonCtrl)}, {IdSlider, typeid(CSliderCtrl)},
+        {IdCheck, typeid(CButton)},
+        {IdEditX, typeid(CEdit)},
+        {IdLabel, typeid(CStatic)},
+        {IdCombo, typeid(CComboBox)},
+        {IdSpinWidth, typeid(CSpinButtonCtrl)},
+        {IdSlider, typeid(CSliderCtrl)},
     };
     for (const Case& c : cases) {
         CWnd* wrapper = dlg.GetDlgItem(c.id);
@@ -69,8 +69,7 @@ TEST(HandleMap, TemporariesHaveTheControlClassOfTheirWindow)
     mfc::releaseTemporaries();
 }
 
-TEST(HandleMap, PermanentObjectsAreFoundAndAttachOnlyOnce)
-{
+TEST(HandleMap, PermanentObjectsAreFoundAndAttachOnlyOnce) {
     TemporaryDialog dlg;
     ASSERT_TRUE(dlg.Create(IdExchangeDialog));
     HWND apply = ::GetDlgItem(dlg.m_hWnd, IdApply);
@@ -78,7 +77,7 @@ TEST(HandleMap, PermanentObjectsAreFoundAndAttachOnlyOnce)
     EXPECT_EQ(dlg.GetDlgItem(IdApply), &dlg.m_apply);
 
     CButton other;
-    EXPECT_FALSE(other.Attach(apply));           // already has an object
+    EXPECT_FALSE(other.Attach(apply));                                    // already has an object
     EXPECT_FALSE(dlg.m_apply.Attach(::GetDlgItem(dlg.m_hWnd, IdCheck)));  // already attached
     EXPECT_FALSE(other.Attach(nullptr));
     EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
@@ -92,8 +91,7 @@ TEST(HandleMap, PermanentObjectsAreFoundAndAttachOnlyOnce)
     other.Detach();
 }
 
-TEST(HandleMap, ObjectDestructionTakesItsWindow)
-{
+TEST(HandleMap, ObjectDestructionTakesItsWindow) {
     HWND wnd;
     HWND apply;
     {

@@ -23,8 +23,9 @@ public:
 
 BEGIN_MESSAGE_MAP(BaseTarget, CCmdTarget)
     ON_COMMAND(10, &BaseTarget::OnBase)
-    ON_COMMAND(20, &BaseTarget::OnShared)
-    {WM_COMMAND, BN_CLICKED, 50, 59, AfxSig_vv, AFX_MSG_CAST(void (CCmdTarget::*)(), &BaseTarget::OnRange)},
+    ON_COMMAND(20, &BaseTarget::OnShared){
+        WM_COMMAND, BN_CLICKED, 50,
+        59,         AfxSig_vv,  AFX_MSG_CAST(void(CCmdTarget::*)(), &BaseTarget::OnRange)},
 END_MESSAGE_MAP()
 
 class DerivedTarget : public BaseTarget {
@@ -39,18 +40,17 @@ BEGIN_MESSAGE_MAP(DerivedTarget, BaseTarget)
     ON_EN_CHANGE(30, &DerivedTarget::OnChange)
 END_MESSAGE_MAP()
 
-TEST(CommandRouting, OwnMapBeforeBaseMapAndCodesMustMatch)
-{
+TEST(CommandRouting, OwnMapBeforeBaseMapAndCodesMustMatch) {
     struct Case {
         UINT id;
         int code;
         const char* handler;  // nullptr: not handled
     };
     const Case cases[] = {
-        {10, BN_CLICKED, "base"},         {20, BN_CLICKED, "derived shared"},
-        {30, EN_CHANGE, "change"},        {30, BN_CLICKED, nullptr},
-        {20, EN_CHANGE, nullptr},         {50, BN_CLICKED, "range"},
-        {59, BN_CLICKED, "range"},        {60, BN_CLICKED, nullptr},
+        {10, BN_CLICKED, "base"},      {20, BN_CLICKED, "derived shared"},
+        {30, EN_CHANGE, "change"},     {30, BN_CLICKED, nullptr},
+        {20, EN_CHANGE, nullptr},      {50, BN_CLICKED, "range"},
+        {59, BN_CLICKED, "range"},     {60, BN_CLICKED, nullptr},
         {0xFFFF, BN_CLICKED, nullptr},
     };
     for (const Case& c : cases) {
@@ -59,13 +59,13 @@ TEST(CommandRouting, OwnMapBeforeBaseMapAndCodesMustMatch)
         std::vector<std::string> expected;
         if (c.handler != nullptr)
             expected.push_back(c.handler);
-        EXPECT_EQ(handled, c.handler != nullptr ? TRUE : FALSE) << "id " << c.id << " code " << c.code;
+        EXPECT_EQ(handled, c.handler != nullptr ? TRUE : FALSE)
+            << "id " << c.id << " code " << c.code;
         EXPECT_EQ(target.m_calls, expected) << "id " << c.id << " code " << c.code;
     }
 }
 
-TEST(RuntimeClass, KindFollowsTheDeclaredChain)
-{
+TEST(RuntimeClass, KindFollowsTheDeclaredChain) {
     CDialogEx dialogEx(IdExchangeDialog);
     CDialog dialog(IdExchangeDialog);
     CButton button;
@@ -99,8 +99,7 @@ public:
     int m_okCalls = 0;
 
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IdSlider, m_slider); }
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         m_log.push_back("init");
         CDialog::OnInitDialog();
         m_slider.SetRange(0, 100);
@@ -110,15 +109,13 @@ public:
 
     void OnApply() { m_log.push_back("apply"); }
     void OnChangeX() { m_log.push_back("change x"); }
-    void OnSysCommand(UINT nID, LPARAM lParam)
-    {
+    void OnSysCommand(UINT nID, LPARAM lParam) {
         m_sysCommand = nID;
         if ((nID & 0xFFF0) != AboutCommand)
             CDialog::OnSysCommand(nID, lParam);
     }
     HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_dragIcon); }
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar)
-    {
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
         m_scrollCode = code;
         m_scrollPos = pos;
         m_bar = bar;
@@ -126,14 +123,12 @@ public:
         m_barWnd = reinterpret_cast<CWnd*>(bar)->m_hWnd;
         CDialog::OnHScroll(code, pos, bar);
     }
-    void OnMouseMove(UINT flags, CPoint point)
-    {
+    void OnMouseMove(UINT flags, CPoint point) {
         m_mouseFlags = flags;
         m_mouse = point;
         CDialog::OnMouseMove(flags, point);
     }
-    void OnDestroy()
-    {
+    void OnDestroy() {
         m_log.push_back("destroy");
         CDialog::OnDestroy();
     }
@@ -157,38 +152,36 @@ protected:
     RoutingDialog m_dlg;
 };
 
-TEST_F(WindowRouting, InitDialogRunsFirstAndNotificationsReachTheirHandlers)
-{
+TEST_F(WindowRouting, InitDialogRunsFirstAndNotificationsReachTheirHandlers) {
     ASSERT_FALSE(m_dlg.m_log.empty());
     EXPECT_EQ(m_dlg.m_log.front(), "init");
     m_dlg.m_log.clear();
 
     ::SendMessageA(item(IdApply), BM_CLICK, 0, 0);
     userTypeText(item(IdEditX), "12");
-    m_dlg.SetDlgItemInt(IdEditX, 7);  // programmatic changes notify too
+    m_dlg.SetDlgItemInt(IdEditX, 7);             // programmatic changes notify too
     ::SendMessageA(item(IDOK), BM_CLICK, 0, 0);  // CDialog's map entry, virtual handler
 
     EXPECT_EQ(m_dlg.m_log, (std::vector<std::string>{"apply", "change x", "change x"}));
     EXPECT_EQ(m_dlg.m_okCalls, 1);
 }
 
-TEST_F(WindowRouting, SliderScrollPassesItsPermanentObject)
-{
+TEST_F(WindowRouting, SliderScrollPassesItsPermanentObject) {
     userTrackbarTo(m_dlg.m_slider.m_hWnd, 40);
     EXPECT_EQ(m_dlg.m_bar, (CScrollBar*)&m_dlg.m_slider);
     EXPECT_EQ(m_dlg.m_barWnd, m_dlg.m_slider.m_hWnd);
     EXPECT_EQ(m_dlg.m_slider.GetPos(), 40);
 
     // A source without an object of its own arrives as a temporary wrapping its handle.
-    m_dlg.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), reinterpret_cast<LPARAM>(item(IdEditX)));
+    m_dlg.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33),
+                      reinterpret_cast<LPARAM>(item(IdEditX)));
     EXPECT_EQ(m_dlg.m_scrollCode, static_cast<UINT>(SB_THUMBTRACK));
     EXPECT_EQ(m_dlg.m_scrollPos, 33u);
     EXPECT_EQ(m_dlg.m_barWnd, item(IdEditX));
     EXPECT_NE(m_dlg.m_bar, (CScrollBar*)&m_dlg.m_slider);
 }
 
-TEST_F(WindowRouting, SystemMenuItemReachesSysCommand)
-{
+TEST_F(WindowRouting, SystemMenuItemReachesSysCommand) {
     CMenu* menu = m_dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->AppendMenu(MF_SEPARATOR));
@@ -198,8 +191,7 @@ TEST_F(WindowRouting, SystemMenuItemReachesSysCommand)
     EXPECT_TRUE(::IsWindow(m_dlg.m_hWnd));
 }
 
-TEST_F(WindowRouting, MouseAndDragIconMessagesDecodeTheirArguments)
-{
+TEST_F(WindowRouting, MouseAndDragIconMessagesDecodeTheirArguments) {
     m_dlg.SendMessage(WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(-5, 7));
     EXPECT_EQ(m_dlg.m_mouseFlags, static_cast<UINT>(MK_LBUTTON | MK_SHIFT));
     EXPECT_EQ(m_dlg.m_mouse.x, -5);
@@ -212,8 +204,7 @@ TEST_F(WindowRouting, MouseAndDragIconMessagesDecodeTheirArguments)
     EXPECT_EQ(m_dlg.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(m_dlg.m_dragIcon));
 }
 
-TEST_F(WindowRouting, MessagesWithoutEntryReachTheDefaultProcedure)
-{
+TEST_F(WindowRouting, MessagesWithoutEntryReachTheDefaultProcedure) {
     // The dialog manager's default handling sets the caption.
     m_dlg.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Routed"));
     char caption[32] = {};
@@ -223,8 +214,7 @@ TEST_F(WindowRouting, MessagesWithoutEntryReachTheDefaultProcedure)
     EXPECT_EQ(m_dlg.SendMessage(WM_COMMAND, MAKEWPARAM(4321, BN_CLICKED), 0), 0);
 }
 
-TEST_F(WindowRouting, DestroyDetachesTheDialogAndItsControls)
-{
+TEST_F(WindowRouting, DestroyDetachesTheDialogAndItsControls) {
     HWND wnd = m_dlg.m_hWnd;
     HWND slider = m_dlg.m_slider.m_hWnd;
     ASSERT_NE(slider, nullptr);

@@ -16,8 +16,7 @@ public:
     int m_paints = 0;
     RECT m_invalid{};
 
-    void OnPaint()
-    {
+    void OnPaint() {
         ++m_paints;
         CPaintDC dc(this);
         m_invalid = dc.m_ps.rcPaint;
@@ -47,8 +46,7 @@ BEGIN_MESSAGE_MAP(PaintingDialog, CDialog)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-uint32_t pixel(HWND wnd, int x, int y)
-{
+uint32_t pixel(HWND wnd, int x, int y) {
     const uint32_t* pixels = nullptr;
     int width = 0, height = 0, stride = 0;
     if (!userGetSurface(wnd, &pixels, &width, &height, &stride) || x >= width || y >= height)
@@ -56,8 +54,7 @@ uint32_t pixel(HWND wnd, int x, int y)
     return pixels[y * (stride / 4) + x] & 0xFFFFFF;
 }
 
-TEST(Painting, PaintContextDrawsIntoTheSurfaceWithinTheUpdate)
-{
+TEST(Painting, PaintContextDrawsIntoTheSurfaceWithinTheUpdate) {
     PaintingDialog dlg;
     ASSERT_TRUE(dlg.Create(IdExchangeDialog));
     dlg.Invalidate();

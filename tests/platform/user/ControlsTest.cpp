@@ -12,14 +12,16 @@
 using Commands = std::vector<std::pair<int, int>>;
 
 TEST_F(WindowTest, EditSendsChangeForEveryChangeOfItsText) {
-    HWND d = create({item(10, WC_EDITA, "", 10, 10, 40, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE)});
+    HWND d = create({item(10, WC_EDITA, "", 10, 10, 40, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,
+                          WS_EX_CLIENTEDGE)});
     HWND edit = GetDlgItem(d, 10);
     clearLog();
     SetWindowTextA(edit, "5");
     SetDlgItemInt(d, 10, UINT(-3), TRUE);
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("7"));
     userTypeText(edit, "42");
-    EXPECT_EQ((Commands{{10, EN_CHANGE}, {10, EN_CHANGE}, {10, EN_CHANGE}, {10, EN_CHANGE}}), commands());
+    EXPECT_EQ((Commands{{10, EN_CHANGE}, {10, EN_CHANGE}, {10, EN_CHANGE}, {10, EN_CHANGE}}),
+              commands());
     char text[8] = {};
     EXPECT_EQ(2, GetWindowTextA(edit, text, sizeof text));
     EXPECT_STREQ("42", text);
@@ -38,7 +40,8 @@ TEST_F(WindowTest, EditSendsChangeForEveryChangeOfItsText) {
 }
 
 TEST_F(WindowTest, ReadOnlyEditIgnoresTypingButTakesProgrammaticText) {
-    HWND d = create({item(1054, WC_EDITA, "1000", 10, 10, 40, 15, ES_RIGHT | ES_READONLY, WS_EX_CLIENTEDGE)});
+    HWND d = create(
+        {item(1054, WC_EDITA, "1000", 10, 10, 40, 15, ES_RIGHT | ES_READONLY, WS_EX_CLIENTEDGE)});
     HWND edit = GetDlgItem(d, 1054);
     userTypeText(edit, "5");
     EXPECT_EQ(1000u, GetDlgItemInt(d, 1054, nullptr, TRUE));
@@ -54,13 +57,23 @@ TEST_F(WindowTest, GetDlgItemIntReadsDecimalsAndRefusesTheRest) {
         BOOL ok;
         UINT value;
     } cases[] = {
-        {"12", TRUE, TRUE, 12},           {"  -3 ", TRUE, TRUE, UINT(-3)},   {"-3", FALSE, FALSE, 0},
-        {"+7", TRUE, TRUE, 7},            {"", TRUE, FALSE, 0},              {"   ", TRUE, FALSE, 0},
-        {"12a", TRUE, FALSE, 0},          {"a12", TRUE, FALSE, 0},           {"1 2", TRUE, FALSE, 0},
-        {"2147483647", TRUE, TRUE, 2147483647u}, {"2147483648", TRUE, FALSE, 0},
-        {"-2147483648", TRUE, TRUE, 0x80000000u}, {"-2147483649", TRUE, FALSE, 0},
-        {"4294967295", FALSE, TRUE, 4294967295u}, {"4294967296", FALSE, FALSE, 0},
-        {"99999999999999999999", FALSE, FALSE, 0}, {"-", TRUE, FALSE, 0},
+        {"12", TRUE, TRUE, 12},
+        {"  -3 ", TRUE, TRUE, UINT(-3)},
+        {"-3", FALSE, FALSE, 0},
+        {"+7", TRUE, TRUE, 7},
+        {"", TRUE, FALSE, 0},
+        {"   ", TRUE, FALSE, 0},
+        {"12a", TRUE, FALSE, 0},
+        {"a12", TRUE, FALSE, 0},
+        {"1 2", TRUE, FALSE, 0},
+        {"2147483647", TRUE, TRUE, 2147483647u},
+        {"2147483648", TRUE, FALSE, 0},
+        {"-2147483648", TRUE, TRUE, 0x80000000u},
+        {"-2147483649", TRUE, FALSE, 0},
+        {"4294967295", FALSE, TRUE, 4294967295u},
+        {"4294967296", FALSE, FALSE, 0},
+        {"99999999999999999999", FALSE, FALSE, 0},
+        {"-", TRUE, FALSE, 0},
     };
     for (const Case& c : cases) {
         SetDlgItemTextA(d, 10, c.text);
@@ -82,10 +95,12 @@ TEST_F(WindowTest, ButtonsClickAsThePlatformDoes) {
     clearLog();
     for (int id : {1, 2, 3, 4})
         SendMessageA(GetDlgItem(d, id), BM_CLICK, 0, 0);
-    EXPECT_EQ((Commands{{1, BN_CLICKED}, {2, BN_CLICKED}, {3, BN_CLICKED}, {4, BN_CLICKED}}), commands());
+    EXPECT_EQ((Commands{{1, BN_CLICKED}, {2, BN_CLICKED}, {3, BN_CLICKED}, {4, BN_CLICKED}}),
+              commands());
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, 2));
-    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, 3));  // a manual check box is the program's to set
-    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, 4));   // push-like: pressed while checked
+    EXPECT_EQ(BST_UNCHECKED,
+              IsDlgButtonChecked(d, 3));               // a manual check box is the program's to set
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, 4));  // push-like: pressed while checked
     SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
     EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, 4));
     // A check set by the program notifies nothing; a disabled button takes no click.
@@ -103,7 +118,8 @@ TEST_F(WindowTest, ButtonsClickAsThePlatformDoes) {
 
 // A flat push button still shows where it is: a thin dark frame around a light face.
 TEST_F(WindowTest, FlatButtonHasAFrameAroundAFlatFace) {
-    HWND d = create({item(2, WC_BUTTONA, "終了", 10, 10, 46, 24, BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP)});
+    HWND d =
+        create({item(2, WC_BUTTONA, "終了", 10, 10, 46, 24, BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP)});
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     ASSERT_TRUE(GetWindowPlacement(GetDlgItem(d, 2), &wp));
@@ -114,8 +130,12 @@ TEST_F(WindowTest, FlatButtonHasAFrameAroundAFlatFace) {
         EXPECT_TRUE(userReadScreenPixel(d, x, y, &rgb));
         return rgb;
     };
-    auto darkest = [](uint32_t rgb) { return std::min({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}); };
-    auto lightest = [](uint32_t rgb) { return std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}); };
+    auto darkest = [](uint32_t rgb) {
+        return std::min({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF});
+    };
+    auto lightest = [](uint32_t rgb) {
+        return std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF});
+    };
     const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
     for (POINT edge : {POINT{r.left, midY}, POINT{r.right - 1, midY}, POINT{r.left + 3, r.top},
                        POINT{r.left + 3, r.bottom - 1}})
@@ -127,7 +147,8 @@ TEST_F(WindowTest, FlatButtonHasAFrameAroundAFlatFace) {
 TEST_F(WindowTest, AutomaticRadiosClearTheirGroupOnly) {
     HWND d = create({
         item(1031, WC_BUTTONA, "方式", 5, 5, 125, 51, BS_GROUPBOX | WS_GROUP),
-        item(1039, WC_BUTTONA, "DFS", 10, 20, 49, 24, BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP),
+        item(1039, WC_BUTTONA, "DFS", 10, 20, 49, 24,
+             BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP),
         item(1040, WC_BUTTONA, "MTF", 66, 20, 49, 24, BS_AUTORADIOBUTTON | BS_PUSHLIKE),
         item(1041, WC_BUTTONA, "他A", 10, 60, 49, 10, BS_AUTORADIOBUTTON | WS_GROUP),
         item(1042, WC_BUTTONA, "他B", 66, 60, 49, 10, BS_AUTORADIOBUTTON),
@@ -150,7 +171,8 @@ TEST_F(WindowTest, AutomaticRadiosClearTheirGroupOnly) {
 }
 
 TEST_F(WindowTest, NativeCheckBoxToggleTakesTheClickPath) {
-    HWND d = create({item(1015, WC_BUTTONA, "表示する", 5, 5, 75, 11, BS_AUTOCHECKBOX | WS_TABSTOP)});
+    HWND d =
+        create({item(1015, WC_BUTTONA, "表示する", 5, 5, 75, 11, BS_AUTOCHECKBOX | WS_TABSTOP)});
     auto* widget = GTK_TOGGLE_BUTTON(userNativeWindow(GetDlgItem(d, 1015))->GetHandle());
     clearLog();
     gtk_button_clicked(GTK_BUTTON(widget));  // what a real click emits
@@ -161,7 +183,8 @@ TEST_F(WindowTest, NativeCheckBoxToggleTakesTheClickPath) {
 }
 
 TEST_F(WindowTest, TrackbarReportsEveryOperatorChangeAndClampsProgrammaticOnes) {
-    HWND d = create({item(1005, TRACKBAR_CLASSA, "", 5, 5, 80, 14, TBS_BOTH | TBS_NOTICKS | WS_TABSTOP)});
+    HWND d = create(
+        {item(1005, TRACKBAR_CLASSA, "", 5, 5, 80, 14, TBS_BOTH | TBS_NOTICKS | WS_TABSTOP)});
     HWND tb = GetDlgItem(d, 1005);
     SendMessageA(tb, TBM_SETRANGEMIN, FALSE, 1);
     SendMessageA(tb, TBM_SETRANGEMAX, FALSE, 10000);
@@ -176,7 +199,11 @@ TEST_F(WindowTest, TrackbarReportsEveryOperatorChangeAndClampsProgrammaticOnes) 
     userTrackbarTo(tb, 5000);  // a drag
     struct Want {
         int code, pos;
-    } want[] = {{TB_LINEDOWN, 0}, {TB_ENDTRACK, 0}, {TB_THUMBTRACK, 5000}, {TB_THUMBPOSITION, 5000}, {TB_ENDTRACK, 0}};
+    } want[] = {{TB_LINEDOWN, 0},
+                {TB_ENDTRACK, 0},
+                {TB_THUMBTRACK, 5000},
+                {TB_THUMBPOSITION, 5000},
+                {TB_ENDTRACK, 0}};
     std::vector<Message> got = messagesOf(WM_HSCROLL);
     ASSERT_EQ(std::size(want), got.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -197,7 +224,8 @@ TEST_F(WindowTest, TrackbarReportsEveryOperatorChangeAndClampsProgrammaticOnes) 
 }
 
 TEST_F(WindowTest, ComboInsertKeepsOrderAndOnlyAddSorts) {
-    HWND d = create({item(1007, WC_COMBOBOXA, "", 7, 7, 194, 195, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP)},
+    HWND d = create({item(1007, WC_COMBOBOXA, "", 7, 7, 194, 195,
+                          CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP)},
                     208, 46, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 8);
     HWND combo = GetDlgItem(d, 1007);
     EXPECT_EQ(CB_ERR, SendMessageA(combo, CB_GETCURSEL, 0, 0));
@@ -208,7 +236,8 @@ TEST_F(WindowTest, ComboInsertKeepsOrderAndOnlyAddSorts) {
         for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
             char buf[32] = {};
             const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(i), 0);
-            EXPECT_EQ(length, SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf)));
+            EXPECT_EQ(length,
+                      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buf)));
             out.push_back(buf);
         }
         return out;

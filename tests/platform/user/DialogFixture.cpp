@@ -14,7 +14,9 @@ INT_PTR WindowTest::proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefDlgProcA(wnd, msg, wParam, lParam);
 }
 
-void WindowTest::SetUp() { g_current = this; }
+void WindowTest::SetUp() {
+    g_current = this;
+}
 
 void WindowTest::TearDown() {
     for (HWND d : m_dialogs)
@@ -26,19 +28,30 @@ void WindowTest::TearDown() {
     g_current = nullptr;
 }
 
-const DialogTemplate& WindowTest::makeTemplate(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style,
-                                               int pointSize) {
+const DialogTemplate& WindowTest::makeTemplate(std::vector<DialogItemTemplate> items, short cx,
+                                               short cy, DWORD style, int pointSize) {
     m_items.push_back(std::make_unique<std::vector<DialogItemTemplate>>(std::move(items)));
     auto t = std::make_unique<DialogTemplate>();
-    *t = {100, "テスト", 0, 0, cx, cy, style, 0, "MS UI Gothic", pointSize, m_items.back()->data(),
+    *t = {100,
+          "テスト",
+          0,
+          0,
+          cx,
+          cy,
+          style,
+          0,
+          "MS UI Gothic",
+          pointSize,
+          m_items.back()->data(),
           int(m_items.back()->size())};
     m_templates.push_back(std::move(t));
     return *m_templates.back();
 }
 
-HWND WindowTest::create(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style, int pointSize) {
-    HWND d = CreateDialogIndirectParamA(nullptr, &makeTemplate(std::move(items), cx, cy, style, pointSize), nullptr,
-                                        proc, 0);
+HWND WindowTest::create(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style,
+                        int pointSize) {
+    HWND d = CreateDialogIndirectParamA(
+        nullptr, &makeTemplate(std::move(items), cx, cy, style, pointSize), nullptr, proc, 0);
     m_dialogs.push_back(d);
     userProcessPending();
     return d;
@@ -60,8 +73,8 @@ std::vector<Message> WindowTest::messagesOf(UINT msg) const {
     return out;
 }
 
-DialogItemTemplate item(int id, const char* cls, const char* text, short x, short y, short cx, short cy, DWORD style,
-                        DWORD exStyle, int imageId) {
+DialogItemTemplate item(int id, const char* cls, const char* text, short x, short y, short cx,
+                        short cy, DWORD style, DWORD exStyle, int imageId) {
     return {id, cls, text, x, y, cx, cy, DWORD(style | WS_VISIBLE), exStyle, imageId};
 }
 

@@ -37,8 +37,8 @@ protected:
     HWND create(std::vector<DialogItemTemplate> items, short cx = 200, short cy = 120,
                 DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE,
                 int pointSize = 9);
-    const DialogTemplate& makeTemplate(std::vector<DialogItemTemplate> items, short cx, short cy, DWORD style,
-                                       int pointSize);
+    const DialogTemplate& makeTemplate(std::vector<DialogItemTemplate> items, short cx, short cy,
+                                       DWORD style, int pointSize);
 
     // WM_COMMAND notifications (id, code) received so far.
     std::vector<std::pair<int, int>> commands() const;
@@ -55,8 +55,8 @@ private:
 };
 
 // Template items: DialogItemTemplate fields in order, WS_VISIBLE added.
-DialogItemTemplate item(int id, const char* cls, const char* text, short x, short y, short cx, short cy,
-                        DWORD style = 0, DWORD exStyle = 0, int imageId = 0);
+DialogItemTemplate item(int id, const char* cls, const char* text, short x, short y, short cx,
+                        short cy, DWORD style = 0, DWORD exStyle = 0, int imageId = 0);
 
 // The pixel of the dialog's surface at (x, y), 0x00RRGGBB.
 uint32_t surfacePixel(HWND dlg, int x, int y);

@@ -50,8 +50,9 @@ TEST_F(WindowTest, KeysGoWhereTheDialogManagerSendsThem) {
         EXPECT_EQ(c.want, commands()) << "key " << c.vk;
     }
     // With a default push button Enter gives its id.
-    HWND withDefault = create({item(10, WC_EDITA, "", 5, 5, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
-                               item(1009, WC_BUTTONA, "既定", 5, 25, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP)});
+    HWND withDefault =
+        create({item(10, WC_EDITA, "", 5, 5, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                item(1009, WC_BUTTONA, "既定", 5, 25, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP)});
     clearLog();
     userPressKey(GetDlgItem(withDefault, 10), VK_RETURN);
     EXPECT_EQ((Commands{{1009, BN_CLICKED}}), commands());
@@ -157,7 +158,10 @@ TEST_F(WindowTest, RealSystemMenuSendsTheChosenItemsCommand) {
     } cases[] = {
         {"last item", Open::AltSpace, {VK_UP, VK_RETURN}, {0x10}},
         {"first item", Open::AltSpace, {VK_DOWN, VK_RETURN}, {SC_MOVE}},
-        {"over the greyed item and the separator", Open::AltSpace, {VK_UP, VK_UP, VK_RETURN}, {SC_CLOSE}},
+        {"over the greyed item and the separator",
+         Open::AltSpace,
+         {VK_UP, VK_UP, VK_RETURN},
+         {SC_CLOSE}},
         {"Esc", Open::AltSpace, {VK_ESCAPE}, {}},
         {"by its letter", Open::RightClick, {'C'}, {SC_CLOSE}},
         {"Esc after a right click", Open::RightClick, {VK_ESCAPE}, {}},
@@ -191,7 +195,8 @@ TEST_F(WindowTest, RealSystemMenuSendsTheChosenItemsCommand) {
 }
 
 TEST_F(WindowTest, ModalDialogReturnsWhatEndDialogGave) {
-    const DialogTemplate& t = makeTemplate(editAndButtons(), 120, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
+    const DialogTemplate& t =
+        makeTemplate(editAndButtons(), 120, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
     m_handler = [](HWND wnd, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_COMMAND && LOWORD(w) == IDCANCEL) {
             EndDialog(wnd, 1234);
@@ -223,8 +228,9 @@ TEST_F(WindowTest, ModalWindowsGiveTheFocusBackAsTheyClose) {
                          item(11, UPDOWN_CLASSA, "", 45, 30, 10, 15, Spin)});
     SendMessageA(GetDlgItem(owner, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
     HWND edit = GetDlgItem(owner, 10);
-    const DialogTemplate& box = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80, 40,
-                                             WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
+    const DialogTemplate& box =
+        makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80, 40,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
     m_handler = [](HWND wnd, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) && wnd != nullptr &&
             GetDlgItem(wnd, 10) == nullptr) {
@@ -238,7 +244,8 @@ TEST_F(WindowTest, ModalWindowsGiveTheFocusBackAsTheyClose) {
         std::function<void()> run;  // opens a modal window that a real Enter closes
     } cases[] = {
         {"dialog box", [&] { DialogBoxIndirectParamA(nullptr, &box, owner, proc, 0); }},
-        {"message box", [&] { MessageBoxA(owner, "テキスト", "Tessaro", MB_OK | MB_ICONINFORMATION); }},
+        {"message box",
+         [&] { MessageBoxA(owner, "テキスト", "Tessaro", MB_OK | MB_ICONINFORMATION); }},
     };
     ASSERT_TRUE(userRealMove(nullptr, 0, 0));
     for (const Case& c : cases) {
@@ -261,7 +268,8 @@ TEST_F(WindowTest, ModalWindowsGiveTheFocusBackAsTheyClose) {
 }
 
 TEST_F(WindowTest, EndDialogInInitDialogNeverShowsTheDialog) {
-    const DialogTemplate& t = makeTemplate(editAndButtons(), 120, 60, WS_POPUP | WS_CAPTION | WS_VISIBLE, 9);
+    const DialogTemplate& t =
+        makeTemplate(editAndButtons(), 120, 60, WS_POPUP | WS_CAPTION | WS_VISIBLE, 9);
     m_handler = [](HWND wnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_INITDIALOG) {
             EndDialog(wnd, IDCANCEL);
@@ -277,9 +285,11 @@ TEST_F(WindowTest, EndDialogInInitDialogNeverShowsTheDialog) {
 }
 
 TEST_F(WindowTest, NestedModalDialogAndMessageBoxRunInsideTheOuterLoop) {
-    const DialogTemplate& outer = makeTemplate(editAndButtons(), 150, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
-    const DialogTemplate& inner = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80,
-                                               40, WS_POPUP | WS_CAPTION | WS_SYSMENU, 8);
+    const DialogTemplate& outer =
+        makeTemplate(editAndButtons(), 150, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU, 9);
+    const DialogTemplate& inner =
+        makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON)}, 80, 40,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU, 8);
     std::vector<std::string> boxes;
     INT_PTR innerResult = 0;
     int boxResult = 0;
@@ -293,7 +303,8 @@ TEST_F(WindowTest, NestedModalDialogAndMessageBoxRunInsideTheOuterLoop) {
                 EXPECT_EQ(MB_ICONEXCLAMATION | MB_OK, type);
                 return IDOK;
             });
-            boxResult = MessageBoxA(wnd, "整数を入力してください。", "Tessaro", MB_ICONEXCLAMATION | MB_OK);
+            boxResult =
+                MessageBoxA(wnd, "整数を入力してください。", "Tessaro", MB_ICONEXCLAMATION | MB_OK);
             EndDialog(wnd, 7);
             return 0;
         }
@@ -332,7 +343,9 @@ TEST_F(WindowTest, MessageBoxOffTheUiThreadLeavesTheHookForTheNextBox) {
         return IDYES;
     });
     int offThread = -1;
-    std::thread([&] { offThread = MessageBoxA(nullptr, "other thread", "Tessaro", MB_YESNO); }).join();
+    std::thread([&] {
+        offThread = MessageBoxA(nullptr, "other thread", "Tessaro", MB_YESNO);
+    }).join();
     EXPECT_EQ(0, offThread);
     if (offThread == 0) {  // otherwise the next box would wait for the operator
         EXPECT_EQ(IDYES, MessageBoxA(nullptr, "user-interface thread", "Tessaro", MB_YESNO));
@@ -366,8 +379,8 @@ SignColours boxColours() {
     GdkWindow* window = box ? gtk_widget_get_window(box->GetHandle()) : nullptr;
     if (!window)
         return seen;
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
     if (!shot)
         return seen;
     const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
@@ -450,13 +463,18 @@ TEST_F(WindowTest, DestroyTellsTheDialogBeforeItsControlsAndStaleHandlesAreRefus
 // commands only show it. (Minimising a top-level frame needs a window manager.)
 TEST_F(WindowTest, DialogInsideAControlIsShownByMinimiseAndRestore) {
     HWND top = create({item(20, WC_BUTTONA, "枠", 5, 5, 100, 60, BS_GROUPBOX)});
-    const DialogTemplate& inner = makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 40, 14)}, 60, 30, WS_CHILD, 9);
+    const DialogTemplate& inner =
+        makeTemplate({item(IDOK, WC_BUTTONA, "OK", 5, 5, 40, 14)}, 60, 30, WS_CHILD, 9);
     HWND child = CreateDialogIndirectParamA(nullptr, &inner, GetDlgItem(top, 20), proc, 0);
     ASSERT_NE(nullptr, child);
     struct Case {
         int cmd;
         bool visible;
-    } cases[] = {{SW_MINIMIZE, true}, {SW_HIDE, false}, {SW_RESTORE, true}, {SW_HIDE, false}, {SW_SHOWMINIMIZED, true}};
+    } cases[] = {{SW_MINIMIZE, true},
+                 {SW_HIDE, false},
+                 {SW_RESTORE, true},
+                 {SW_HIDE, false},
+                 {SW_SHOWMINIMIZED, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cmd);
         ShowWindow(child, c.cmd);
@@ -479,10 +497,12 @@ TEST_F(WindowTest, InitDialogComesAfterTheControlsAndHiddenControlsStayHidden) {
         return std::nullopt;
     };
     std::vector<DialogItemTemplate> items = {
-        {1015, WC_BUTTONA, "隠れた", 5, 5, 75, 11, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0},  // no WS_VISIBLE
+        {1015, WC_BUTTONA, "隠れた", 5, 5, 75, 11, BS_AUTOCHECKBOX | WS_TABSTOP, 0,
+         0},  // no WS_VISIBLE
         item(10, WC_EDITA, "", 5, 25, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE)};
     HWND d = CreateDialogIndirectParamA(
-        nullptr, &makeTemplate(items, 100, 60, WS_POPUP | WS_CAPTION | WS_VISIBLE, 9), nullptr, proc, 77);
+        nullptr, &makeTemplate(items, 100, 60, WS_POPUP | WS_CAPTION | WS_VISIBLE, 9), nullptr,
+        proc, 77);
     userProcessPending();
     EXPECT_TRUE(controlsThere);
     EXPECT_EQ(GetDlgItem(d, 10), focusCandidate);  // the first visible tab stop
@@ -509,13 +529,15 @@ TEST_F(WindowTest, PostedMessagesArriveOnTheLoop) {
 TEST(UserResourcesTest, StringsIconsAndBitmapsByIdentifier) {
     userRegisterString(101, "バージョン情報 Tessaro(&A)...");
     char buf[64];
-    EXPECT_EQ(int(std::strlen("バージョン情報 Tessaro(&A)...")), LoadStringA(nullptr, 101, buf, sizeof buf));
+    EXPECT_EQ(int(std::strlen("バージョン情報 Tessaro(&A)...")),
+              LoadStringA(nullptr, 101, buf, sizeof buf));
     EXPECT_STREQ("バージョン情報 Tessaro(&A)...", buf);
     EXPECT_EQ(4, LoadStringA(nullptr, 101, buf, 5));  // cut to size - 1
     EXPECT_EQ(0, LoadStringA(nullptr, 999, buf, sizeof buf));
     EXPECT_STREQ("", buf);
 
-    std::vector<uint32_t> small(16 * 16, 0xFF0000FFu), big(32 * 32, 0xFFFF0000u), huge(48 * 48, 0xFF00FF00u);
+    std::vector<uint32_t> small(16 * 16, 0xFF0000FFu), big(32 * 32, 0xFFFF0000u),
+        huge(48 * 48, 0xFF00FF00u);
     userRegisterIcon(128, 16, 16, small.data());
     userRegisterIcon(128, 48, 48, huge.data());
     userRegisterIcon(128, 32, 32, big.data());

@@ -13,7 +13,8 @@ std::vector<DialogItemTemplate> panels() {
         item(1006, WC_STATICA, "", 7, 7, 100, 60, SS_BLACKFRAME, WS_EX_STATICEDGE),
         // Swatch: black frame, notifies (pixels 210..266 x 11..31).
         item(1002, WC_STATICA, "", 120, 7, 32, 13, SS_BLACKFRAME | SS_NOTIFY),
-        item(1004, WC_STATICA, "9999", 120, 30, 22, 13, SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_STATICEDGE),
+        item(1004, WC_STATICA, "9999", 120, 30, 22, 13, SS_CENTER | SS_CENTERIMAGE | WS_GROUP,
+             WS_EX_STATICEDGE),
     };
 }
 
@@ -79,7 +80,8 @@ TEST_F(WindowTest, PaintIsClippedToTheInvalidRegionAndErasesOnlyWhenAsked) {
     EXPECT_EQ(Red, surfacePixel(d, 20, 20));
     EXPECT_EQ(Red, surfacePixel(d, 29, 29));
     EXPECT_EQ(0x00FF00u, surfacePixel(d, 30, 29));  // right and bottom are outside
-    EXPECT_EQ(0x00FF00u, surfacePixel(d, 45, 26));  // between the two: inside the box, not the region
+    EXPECT_EQ(0x00FF00u,
+              surfacePixel(d, 45, 26));  // between the two: inside the box, not the region
     EXPECT_EQ(Red, surfacePixel(d, 65, 26));
     EXPECT_TRUE(messagesOf(WM_ERASEBKGND).empty());
 
@@ -144,15 +146,15 @@ TEST_F(WindowTest, MouseOverBackgroundAndTransparentStaticsReachesTheDialog) {
     struct Case {
         UINT msg;
         int x, y;
-        UINT wantDialog;   // message the dialog gets, 0 for none
-        int wantCommand;   // notification from 1002, -1 for none
+        UINT wantDialog;  // message the dialog gets, 0 for none
+        int wantCommand;  // notification from 1002, -1 for none
     } cases[] = {
-        {WM_MOUSEMOVE, 50, 50, WM_MOUSEMOVE, -1},           // inside the panel frame (transparent)
+        {WM_MOUSEMOVE, 50, 50, WM_MOUSEMOVE, -1},  // inside the panel frame (transparent)
         {WM_LBUTTONDOWN, 50, 50, WM_LBUTTONDOWN, -1},
-        {WM_MOUSEMOVE, 220, 15, 0, -1},                     // over the swatch (SS_NOTIFY)
+        {WM_MOUSEMOVE, 220, 15, 0, -1},  // over the swatch (SS_NOTIFY)
         {WM_LBUTTONDOWN, 220, 15, 0, STN_CLICKED},
         {WM_LBUTTONDBLCLK, 220, 15, 0, STN_DBLCLK},
-        {WM_MOUSEMOVE, 215, 50, WM_MOUSEMOVE, -1},          // the cursor text static is transparent
+        {WM_MOUSEMOVE, 215, 50, WM_MOUSEMOVE, -1},  // the cursor text static is transparent
         {WM_MOUSEMOVE, 2, 150, WM_MOUSEMOVE, -1},
     };
     for (const Case& c : cases) {
@@ -181,30 +183,37 @@ TEST_F(WindowTest, ScreenshotShowsEveryKindOfControl) {
     std::vector<uint32_t> icon(32 * 32), logo(200 * 24);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            icon[size_t(y * 32 + x)] = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0xFF2060C0u : 0;
+            icon[size_t(y * 32 + x)] =
+                (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0xFF2060C0u : 0;
     for (size_t i = 0; i < logo.size(); ++i)
         logo[i] = (i % 200) < 100 ? 0x204080u : 0xE0E0E0u;
     userRegisterIcon(401, 32, 32, icon.data());
     userRegisterBitmap(402, 200, 24, logo.data());
-    constexpr DWORD Spin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+    constexpr DWORD Spin =
+        UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
     HWND d = create(
         {
             item(1006, WC_STATICA, "", 7, 7, 100, 80, SS_BLACKFRAME, WS_EX_STATICEDGE),
-            item(1025, WC_BUTTONA, "調整開始", 7, 95, 74, 46, BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP,
+            item(1025, WC_BUTTONA, "調整開始", 7, 95, 74, 46,
+                 BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP,
                  WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE),
             item(-1, WC_BUTTONA, "カメラ設定", 90, 90, 125, 51, BS_GROUPBOX),
             item(1009, WC_BUTTONA, "取込サイズ変更", 96, 106, 56, 24, WS_TABSTOP),
-            item(1039, WC_BUTTONA, "DFS", 158, 106, 25, 24, BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP),
+            item(1039, WC_BUTTONA, "DFS", 158, 106, 25, 24,
+                 BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP),
             item(1040, WC_BUTTONA, "MTF", 185, 106, 25, 24, BS_AUTORADIOBUTTON | BS_PUSHLIKE),
             item(1032, WC_BUTTONA, "処理範囲", 115, 7, 116, 50, BS_GROUPBOX),
             item(1034, WC_STATICA, "開始[X-Y]：", 120, 24, 34, 9, SS_RIGHT | WS_GROUP),
-            item(1010, WC_EDITA, "", 156, 21, 32, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE),
+            item(1010, WC_EDITA, "", 156, 21, 32, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,
+                 WS_EX_CLIENTEDGE),
             item(1016, UPDOWN_CLASSA, "", 181, 15, 10, 15, Spin),
-            item(1012, WC_EDITA, "", 192, 21, 32, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE),
+            item(1012, WC_EDITA, "", 192, 21, 32, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,
+                 WS_EX_CLIENTEDGE),
             item(1020, UPDOWN_CLASSA, "", 219, 17, 10, 15, Spin),
             item(1056, WC_STATICA, "表示色：", 120, 42, 34, 9, SS_RIGHT | WS_GROUP),
             item(1002, WC_STATICA, "", 156, 40, 32, 13, SS_BLACKFRAME | SS_NOTIFY),
-            item(1015, WC_BUTTONA, "処理範囲を表示する", 115, 60, 90, 11, BS_AUTOCHECKBOX | WS_TABSTOP),
+            item(1015, WC_BUTTONA, "処理範囲を表示する", 115, 60, 90, 11,
+                 BS_AUTOCHECKBOX | WS_TABSTOP),
             item(1054, WC_EDITA, "1000", 200, 72, 28, 15, ES_RIGHT | ES_READONLY, WS_EX_CLIENTEDGE),
             item(1005, TRACKBAR_CLASSA, "", 115, 73, 80, 14, TBS_BOTH | TBS_NOTICKS | WS_TABSTOP),
             item(1007, WC_COMBOBOXA, "", 240, 7, 100, 100, CBS_DROPDOWNLIST | WS_TABSTOP),
@@ -212,7 +221,8 @@ TEST_F(WindowTest, ScreenshotShowsEveryKindOfControl) {
             item(IDCANCEL, WC_BUTTONA, "終了", 240, 106, 46, 24, BS_FLAT | WS_TABSTOP),
             item(-1, WC_STATICA, "", 220, 145, 117, 19, SS_BITMAP, WS_EX_CLIENTEDGE, 402),
             item(-1, WC_STATICA, "", 300, 50, 21, 20, SS_ICON, 0, 401),
-            item(1004, WC_STATICA, "-1", 250, 70, 22, 13, SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_STATICEDGE),
+            item(1004, WC_STATICA, "-1", 250, 70, 22, 13, SS_CENTER | SS_CENTERIMAGE | WS_GROUP,
+                 WS_EX_STATICEDGE),
         },
         350, 170);
     SendMessageA(GetDlgItem(d, 1016), UDM_SETRANGE, 0, MAKELPARAM(639, 0));
@@ -221,7 +231,8 @@ TEST_F(WindowTest, ScreenshotShowsEveryKindOfControl) {
     CheckDlgButton(d, 1025, BST_CHECKED);
     CheckDlgButton(d, 1039, BST_CHECKED);
     CheckDlgButton(d, 1015, BST_CHECKED);
-    SendMessageA(GetDlgItem(d, 1007), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("シミュレーション カメラ"));
+    SendMessageA(GetDlgItem(d, 1007), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>("シミュレーション カメラ"));
     SendMessageA(GetDlgItem(d, 1007), CB_SETCURSEL, 0, 0);
     SendMessageA(GetDlgItem(d, 1005), TBM_SETPOS, TRUE, 30);
     const char* path = "/tmp/user-every-control.png";

@@ -29,12 +29,15 @@ using com::ComPtr;
 
 namespace {
 
-const CLSID TestPageA = {0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x01}};
-const CLSID TestPageB = {0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x02}};
-const CLSID Unregistered = {0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0xff}};
+const CLSID TestPageA = {
+    0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x01}};
+const CLSID TestPageB = {
+    0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x02}};
+const CLSID Unregistered = {
+    0x6a1f0c11, 0x2b3d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0xff}};
 
-PAGE_CONTROL control(PAGE_CONTROL_KIND kind, const char* name, LONG minimum, LONG maximum, LONG value,
-                     LONG defaultValue, DWORD flags = 0) {
+PAGE_CONTROL control(PAGE_CONTROL_KIND kind, const char* name, LONG minimum, LONG maximum,
+                     LONG value, LONG defaultValue, DWORD flags = 0) {
     PAGE_CONTROL c{};
     c.kind = kind;
     std::snprintf(c.name, sizeof c.name, "%s", name);
@@ -52,8 +55,8 @@ PAGE_CONTROL control(PAGE_CONTROL_KIND kind, const char* name, LONG minimum, LON
 struct PageScript {
     std::string title = "Test";
     std::vector<PAGE_CONTROL> controls;
-    HRESULT objectsResult = S_OK;  // SetObjects' answer to objects
-    HRESULT applyResult = S_OK;    // a refusal keeps the device's values
+    HRESULT objectsResult = S_OK;                 // SetObjects' answer to objects
+    HRESULT applyResult = S_OK;                   // a refusal keeps the device's values
     std::function<void(PageScript&)> afterApply;  // the device's own reaction to an apply
 
     std::vector<std::map<ULONG, LONG>> applies;  // the pending values at each Apply
@@ -132,7 +135,9 @@ Creator pageOf(std::shared_ptr<PageScript> script) {
 
 class Edited final : public ComObject<IUnknown> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override { return queryOnly<IUnknown>(riid, ppv, IID_IUnknown); }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<IUnknown>(riid, ppv, IID_IUnknown);
+    }
 };
 
 using Drive = std::function<void(PropertyFrameDriver&)>;
@@ -151,15 +156,17 @@ protected:
     }
 
     // Opens the frame on one object with pages, drives it, and says whether it was shown.
-    HRESULT open(std::vector<CLSID> pages, const Drive& drive, LPCOLESTR caption = nullptr, HWND owner = nullptr) {
+    HRESULT open(std::vector<CLSID> pages, const Drive& drive, LPCOLESTR caption = nullptr,
+                 HWND owner = nullptr) {
         m_shown = false;
         userSetPropertyFrameHook([&](PropertyFrameDriver& frame) {
             m_shown = true;
             drive(frame);
         });
         IUnknown* objects[] = {m_object.get()};
-        return OleCreatePropertyFrame(owner, 30, 30, caption, 1, objects, static_cast<ULONG>(pages.size()),
-                                      pages.data(), 0, 0, nullptr);
+        return OleCreatePropertyFrame(owner, 30, 30, caption, 1, objects,
+                                      static_cast<ULONG>(pages.size()), pages.data(), 0, 0,
+                                      nullptr);
     }
 
     ComPtr<IUnknown> m_object;
@@ -179,7 +186,8 @@ std::shared_ptr<PageScript> qualityScript() {
 // A modeless dialog of the template's controls for a frame to open over; default handling only.
 HWND createOwner(const DialogTemplate& t) {
     return CreateDialogIndirectParamA(
-        nullptr, &t, nullptr, [](HWND d, UINT m, WPARAM w, LPARAM l) { return DefDlgProcA(d, m, w, l); }, 0);
+        nullptr, &t, nullptr,
+        [](HWND d, UINT m, WPARAM w, LPARAM l) { return DefDlgProcA(d, m, w, l); }, 0);
 }
 
 // A page of one drop-down list, as the stream-format page is.
@@ -204,16 +212,14 @@ TEST_F(PropertyFrame, RefusesBadArgumentsWithoutShowing) {
         ULONG cPages;
         LPCLSID clsids;
     } cases[] = {
-        {"no objects", 0, objects, 1, pages},
-        {"no object array", 1, nullptr, 1, pages},
-        {"a NULL object", 1, none, 1, pages},
-        {"no pages", 1, objects, 0, pages},
+        {"no objects", 0, objects, 1, pages},      {"no object array", 1, nullptr, 1, pages},
+        {"a NULL object", 1, none, 1, pages},      {"no pages", 1, objects, 0, pages},
         {"no page array", 1, objects, 1, nullptr},
     };
     userSetPropertyFrameHook([](PropertyFrameDriver&) { ADD_FAILURE() << "frame shown"; });
     for (const Case& c : cases) {
-        EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, c.cObjects, c.ppUnk, c.cPages, c.clsids, 0, 0,
-                                         nullptr),
+        EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, c.cObjects, c.ppUnk, c.cPages,
+                                         c.clsids, 0, 0, nullptr),
                   E_INVALIDARG)
             << c.what;
     }
@@ -231,41 +237,45 @@ TEST_F(PropertyFrame, FailsWhenNoPageCanBeCreated) {
 
 TEST_F(PropertyFrame, ShowsOneTabPerCreatedPageWithItsControls) {
     auto quality = qualityScript();
-    quality->controls.push_back(control(PAGE_CONTROL_SLIDER, "Exposure", 1, 100, 50, 50, PAGE_CONTROL_FLAG_DISABLED));
-    quality->controls.push_back(control(PAGE_CONTROL_CHECK, "Locked", 0, 1, 1, 1, PAGE_CONTROL_FLAG_READONLY));
+    quality->controls.push_back(
+        control(PAGE_CONTROL_SLIDER, "Exposure", 1, 100, 50, 50, PAGE_CONTROL_FLAG_DISABLED));
+    quality->controls.push_back(
+        control(PAGE_CONTROL_CHECK, "Locked", 0, 1, 1, 1, PAGE_CONTROL_FLAG_READONLY));
     auto format = formatScript();
     ClassOverride a(TestPageA, pageOf(quality));
     ClassOverride b(TestPageB, pageOf(format));
-    EXPECT_EQ(open({TestPageA, Unregistered, TestPageB},
-                   [&](PropertyFrameDriver& frame) {
-                       EXPECT_EQ(frame.caption(), "Quality のプロパティ") << "named after the first page";
-                       ASSERT_EQ(frame.pageCount(), 2) << "the class that cannot be created is left out";
-                       EXPECT_EQ(frame.pageTitle(0), "Quality");
-                       EXPECT_EQ(frame.pageTitle(1), "Format");
-                       ASSERT_EQ(frame.controlCount(0), 5);
+    EXPECT_EQ(
+        open({TestPageA, Unregistered, TestPageB},
+             [&](PropertyFrameDriver& frame) {
+                 EXPECT_EQ(frame.caption(), "Quality のプロパティ") << "named after the first page";
+                 ASSERT_EQ(frame.pageCount(), 2) << "the class that cannot be created is left out";
+                 EXPECT_EQ(frame.pageTitle(0), "Quality");
+                 EXPECT_EQ(frame.pageTitle(1), "Format");
+                 ASSERT_EQ(frame.controlCount(0), 5);
 
-                       PropertyFrameControl level = frame.control(0, 0);
-                       EXPECT_EQ(level.kind, static_cast<DWORD>(PAGE_CONTROL_SLIDER));
-                       EXPECT_EQ(level.name, "Level");
-                       EXPECT_EQ(level.value, 5);
-                       EXPECT_EQ(level.valueText, "5") << "the value beside the slider";
-                       EXPECT_EQ(frame.control(0, 1).value, 0);
-                       PropertyFrameControl mode = frame.control(0, 2);
-                       EXPECT_EQ(mode.choices, (std::vector<std::string>{"choice 0", "choice 1", "choice 2"}));
-                       EXPECT_EQ(mode.valueText, "choice 1");
-                       for (int i = 0; i < 3; ++i)
-                           EXPECT_TRUE(frame.control(0, i).enabled) << i;
-                       EXPECT_FALSE(frame.control(0, 3).enabled) << "disabled by the device";
-                       EXPECT_FALSE(frame.control(0, 4).enabled) << "read-only";
-                       EXPECT_EQ(frame.control(0, 4).value, 1);
+                 PropertyFrameControl level = frame.control(0, 0);
+                 EXPECT_EQ(level.kind, static_cast<DWORD>(PAGE_CONTROL_SLIDER));
+                 EXPECT_EQ(level.name, "Level");
+                 EXPECT_EQ(level.value, 5);
+                 EXPECT_EQ(level.valueText, "5") << "the value beside the slider";
+                 EXPECT_EQ(frame.control(0, 1).value, 0);
+                 PropertyFrameControl mode = frame.control(0, 2);
+                 EXPECT_EQ(mode.choices,
+                           (std::vector<std::string>{"choice 0", "choice 1", "choice 2"}));
+                 EXPECT_EQ(mode.valueText, "choice 1");
+                 for (int i = 0; i < 3; ++i)
+                     EXPECT_TRUE(frame.control(0, i).enabled) << i;
+                 EXPECT_FALSE(frame.control(0, 3).enabled) << "disabled by the device";
+                 EXPECT_FALSE(frame.control(0, 4).enabled) << "read-only";
+                 EXPECT_EQ(frame.control(0, 4).value, 1);
 
-                       frame.setControl(0, 3, 99);
-                       EXPECT_EQ(frame.control(0, 3).value, 50) << "a greyed control does not move";
-                       EXPECT_FALSE(frame.applyEnabled());
-                       frame.pressOk();
-                       EXPECT_FALSE(frame.isOpen());
-                   }),
-              S_OK);
+                 frame.setControl(0, 3, 99);
+                 EXPECT_EQ(frame.control(0, 3).value, 50) << "a greyed control does not move";
+                 EXPECT_FALSE(frame.applyEnabled());
+                 frame.pressOk();
+                 EXPECT_FALSE(frame.isOpen());
+             }),
+        S_OK);
     EXPECT_TRUE(m_shown);
     EXPECT_TRUE(quality->applies.empty()) << "nothing to apply";
     EXPECT_EQ(quality->released, 1);
@@ -274,39 +284,42 @@ TEST_F(PropertyFrame, ShowsOneTabPerCreatedPageWithItsControls) {
 
 TEST_F(PropertyFrame, CaptionAndPositionFollowThePlatform) {
     ClassOverride page(TestPageA, pageOf(formatScript()));
-    EXPECT_EQ(open({TestPageA},
-                   [](PropertyFrameDriver& frame) {
-                       EXPECT_EQ(frame.caption(), "カメラ のプロパティ");
-                       POINT at = frame.position();
-                       EXPECT_EQ(at.x, 30) << "no owner: from the screen's corner";
-                       EXPECT_EQ(at.y, 30);
-                   },
-                   u"カメラ"),
+    EXPECT_EQ(open(
+                  {TestPageA},
+                  [](PropertyFrameDriver& frame) {
+                      EXPECT_EQ(frame.caption(), "カメラ のプロパティ");
+                      POINT at = frame.position();
+                      EXPECT_EQ(at.x, 30) << "no owner: from the screen's corner";
+                      EXPECT_EQ(at.y, 30);
+                  },
+                  u"カメラ"),
               S_OK);
     EXPECT_TRUE(m_shown);
 }
 
 TEST_F(PropertyFrame, OpensOverItsDisabledOwner) {
-    static const DialogTemplate ownerTemplate = {1, "Owner", 60, 40, 200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                                                 0, "MS UI Gothic", 9, nullptr, 0};
+    static const DialogTemplate ownerTemplate = {
+        1, "Owner",        60, 40,      200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+        0, "MS UI Gothic", 9,  nullptr, 0};
     HWND owner = createOwner(ownerTemplate);
     ASSERT_NE(owner, nullptr);
     userProcessPending();
     ClassOverride page(TestPageA, pageOf(formatScript()));
     POINT expected{30, 30};
     ASSERT_TRUE(ClientToScreen(owner, &expected));
-    EXPECT_EQ(open({TestPageA},
-                   [&](PropertyFrameDriver& frame) {
-                       const POINT at = frame.position();
-                       EXPECT_EQ(at.x, expected.x) << "30 pixels into the owner's client area";
-                       EXPECT_EQ(at.y, expected.y);
-                       EXPECT_FALSE(IsWindowEnabled(owner)) << "modal to its owner";
-                       frame.setControl(0, 0, 1);
-                       EXPECT_TRUE(frame.applyEnabled()) << "the frame itself takes input";
-                       frame.pressOk();
-                       EXPECT_FALSE(frame.isOpen());
-                   },
-                   nullptr, owner),
+    EXPECT_EQ(open(
+                  {TestPageA},
+                  [&](PropertyFrameDriver& frame) {
+                      const POINT at = frame.position();
+                      EXPECT_EQ(at.x, expected.x) << "30 pixels into the owner's client area";
+                      EXPECT_EQ(at.y, expected.y);
+                      EXPECT_FALSE(IsWindowEnabled(owner)) << "modal to its owner";
+                      frame.setControl(0, 0, 1);
+                      EXPECT_TRUE(frame.applyEnabled()) << "the frame itself takes input";
+                      frame.pressOk();
+                      EXPECT_FALSE(frame.isOpen());
+                  },
+                  nullptr, owner),
               S_OK);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
@@ -319,11 +332,12 @@ TEST_F(PropertyFrame, EscClosesItAndTheFocusedControlHasTheKeyboardAgain) {
     static const DialogItemTemplate items[] = {
         {12, WC_EDITA, "", 10, 10, 40, 15, Child | WS_TABSTOP, WS_EX_CLIENTEDGE, 0},
         {10, WC_EDITA, "5", 10, 40, 40, 15, Child | WS_TABSTOP, WS_EX_CLIENTEDGE, 0},
-        {11, UPDOWN_CLASSA, "", 50, 40, 10, 15, Child | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS,
-         0, 0},
+        {11, UPDOWN_CLASSA, "", 50, 40, 10, 15,
+         Child | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 0},
     };
-    static const DialogTemplate ownerTemplate = {1, "Owner", 60, 40, 200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                                                 0, "MS UI Gothic", 9, items, 3};
+    static const DialogTemplate ownerTemplate = {
+        1, "Owner",        60, 40,    200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+        0, "MS UI Gothic", 9,  items, 3};
     HWND owner = createOwner(ownerTemplate);
     ASSERT_NE(owner, nullptr);
     SendMessageA(GetDlgItem(owner, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
@@ -339,13 +353,14 @@ TEST_F(PropertyFrame, EscClosesItAndTheFocusedControlHasTheKeyboardAgain) {
         }
     };
     ClassOverride page(TestPageA, pageOf(formatScript()));
-    EXPECT_EQ(open({TestPageA},
-                   [&](PropertyFrameDriver& frame) {
-                       EXPECT_TRUE(userRealKey(VK_ESCAPE));
-                       until([&] { return !frame.isOpen(); });
-                       EXPECT_FALSE(frame.isOpen());
-                   },
-                   nullptr, owner),
+    EXPECT_EQ(open(
+                  {TestPageA},
+                  [&](PropertyFrameDriver& frame) {
+                      EXPECT_TRUE(userRealKey(VK_ESCAPE));
+                      until([&] { return !frame.isOpen(); });
+                      EXPECT_FALSE(frame.isOpen());
+                  },
+                  nullptr, owner),
               S_OK);
     userProcessPending();
     EXPECT_EQ(GetFocus(), edit);
@@ -405,7 +420,8 @@ TEST_F(PropertyFrame, CancelAndTheCloseBoxDiscardPendingValues) {
 TEST_F(PropertyFrame, AFrameLeftOpenByItsDriverIsCancelled) {
     auto format = formatScript();
     ClassOverride page(TestPageA, pageOf(format));
-    EXPECT_EQ(open({TestPageA}, [](PropertyFrameDriver& frame) { frame.setControl(0, 0, 1); }), S_OK);
+    EXPECT_EQ(open({TestPageA}, [](PropertyFrameDriver& frame) { frame.setControl(0, 0, 1); }),
+              S_OK);
     EXPECT_TRUE(format->applies.empty());
     EXPECT_EQ(format->released, 1);
 }
@@ -434,7 +450,8 @@ TEST_F(PropertyFrame, ImageQualityChangesApplyWhileTheSliderMoves) {
 
 TEST_F(PropertyFrame, DefaultButtonRestoresTheEditableControlsOfItsPage) {
     auto quality = qualityScript();
-    quality->controls.push_back(control(PAGE_CONTROL_SLIDER, "Gain", 0, 10, 7, 0, PAGE_CONTROL_FLAG_DISABLED));
+    quality->controls.push_back(
+        control(PAGE_CONTROL_SLIDER, "Gain", 0, 10, 7, 0, PAGE_CONTROL_FLAG_DISABLED));
     auto format = formatScript();
     format->controls[0] = control(PAGE_CONTROL_CHOICE, "Size", 0, 3, 2, 1);
     ClassOverride a(TestPageA, pageOf(quality));
@@ -453,7 +470,8 @@ TEST_F(PropertyFrame, DefaultButtonRestoresTheEditableControlsOfItsPage) {
                    }),
               S_OK);
     ASSERT_EQ(quality->applies.size(), 1u) << "one apply for the whole page";
-    EXPECT_EQ(quality->applies[0], (std::map<ULONG, LONG>{{0, 20}, {1, 1}, {2, 0}})) << "the greyed gain stays";
+    EXPECT_EQ(quality->applies[0], (std::map<ULONG, LONG>{{0, 20}, {1, 1}, {2, 0}}))
+        << "the greyed gain stays";
     EXPECT_EQ(quality->controls[3].value, 7);
     EXPECT_TRUE(format->applies.empty());
 }
@@ -471,21 +489,22 @@ TEST_F(PropertyFrame, ARefusedApplyIsReportedAndKeepsTheFrameOpen) {
         format->applyResult = c.refusal;
         ClassOverride page(TestPageA, pageOf(format));
         std::vector<std::string> messages;
-        EXPECT_EQ(open({TestPageA},
-                       [&](PropertyFrameDriver& frame) {
-                           frame.setControl(0, 0, 2);
-                           userHookNextMessageBox([&](const char* text, const char* caption, UINT type) {
-                               messages.push_back(text);
-                               EXPECT_STREQ(caption, "Format のプロパティ");
-                               EXPECT_EQ(type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
-                               return IDOK;
-                           });
-                           frame.pressOk();
-                           EXPECT_TRUE(frame.isOpen()) << "OK with a refusal stays open";
-                           EXPECT_EQ(frame.control(0, 0).value, 0) << "the device's value is shown again";
-                           frame.pressCancel();
-                       }),
-                  S_OK);
+        EXPECT_EQ(
+            open({TestPageA},
+                 [&](PropertyFrameDriver& frame) {
+                     frame.setControl(0, 0, 2);
+                     userHookNextMessageBox([&](const char* text, const char* caption, UINT type) {
+                         messages.push_back(text);
+                         EXPECT_STREQ(caption, "Format のプロパティ");
+                         EXPECT_EQ(type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+                         return IDOK;
+                     });
+                     frame.pressOk();
+                     EXPECT_TRUE(frame.isOpen()) << "OK with a refusal stays open";
+                     EXPECT_EQ(frame.control(0, 0).value, 0) << "the device's value is shown again";
+                     frame.pressCancel();
+                 }),
+            S_OK);
         ASSERT_EQ(messages.size(), 1u) << c.named;
         EXPECT_NE(messages[0].find("Format"), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.named), std::string::npos) << messages[0];
@@ -519,15 +538,16 @@ TEST_F(PropertyFrame, ControlsAreReadAgainAfterEachApply) {
 TEST_F(PropertyFrame, PostedWorkRunsWhileTheFrameIsOpen) {
     ClassOverride page(TestPageA, pageOf(formatScript()));
     std::atomic<bool> ran{false};
-    EXPECT_EQ(open({TestPageA},
-                   [&](PropertyFrameDriver& frame) {
-                       std::thread([&] { userPost([&] { ran = userIsUiThread() != FALSE; }); }).join();
-                       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                       while (!ran && std::chrono::steady_clock::now() < until)
-                           userProcessPending();
-                       frame.pressOk();
-                   }),
-              S_OK);
+    EXPECT_EQ(
+        open({TestPageA},
+             [&](PropertyFrameDriver& frame) {
+                 std::thread([&] { userPost([&] { ran = userIsUiThread() != FALSE; }); }).join();
+                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                 while (!ran && std::chrono::steady_clock::now() < until)
+                     userProcessPending();
+                 frame.pressOk();
+             }),
+        S_OK);
     EXPECT_TRUE(ran) << "a task posted from another thread ran on the user-interface thread";
 }
 
@@ -576,7 +596,8 @@ TEST_F(SimulatedCameraPages, ImageQualityPageMovesTheLensAsTheSliderMoves) {
                               ASSERT_GE(focus, 0);
                               for (LONG position : {400, 450, 500}) {
                                   frame.setControl(0, focus, position);
-                                  EXPECT_EQ(m_camera->controls()[SimulatedCamera::Focus].value, position);
+                                  EXPECT_EQ(m_camera->controls()[SimulatedCamera::Focus].value,
+                                            position);
                               }
                               EXPECT_EQ(frame.control(0, focus).valueText, "500");
                               EXPECT_TRUE(frame.savePng("/tmp/tessaro-property-frame.png"));
@@ -597,7 +618,8 @@ TEST_F(SimulatedCameraPages, StreamFormatPageChangesTheSizeOnOk) {
                               ASSERT_EQ(frame.controlCount(0), 1);
                               PropertyFrameControl sizes = frame.control(0, 0);
                               EXPECT_EQ(sizes.kind, static_cast<DWORD>(PAGE_CONTROL_CHOICE));
-                              EXPECT_EQ(sizes.valueText.rfind("640 x 480", 0), 0u) << "the current format";
+                              EXPECT_EQ(sizes.valueText.rfind("640 x 480", 0), 0u)
+                                  << "the current format";
                               int small = -1;
                               for (size_t i = 0; i < sizes.choices.size(); ++i) {
                                   if (sizes.choices[i].rfind("320 x 240", 0) == 0)

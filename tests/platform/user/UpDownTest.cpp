@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr DWORD Spin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD Spin =
+    UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
 
 RECT placement(HWND wnd) {
     WINDOWPLACEMENT wp{};
@@ -34,8 +35,8 @@ class UpDownTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        m_dlg = create({item(1010, WC_EDITA, "", 561 - 520, 21, 32, 15, ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP,
-                             WS_EX_CLIENTEDGE),
+        m_dlg = create({item(1010, WC_EDITA, "", 561 - 520, 21, 32, 15,
+                             ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE),
                         item(1016, UPDOWN_CLASSA, "", 586 - 520, 15, 10, 15, Spin)},
                        120, 60);
         m_edit = GetDlgItem(m_dlg, 1010);
@@ -124,7 +125,8 @@ TEST_F(UpDownTest, AHeldArrowPausesWhileThePointerIsOffIt) {
     processFor(5000, [&] { return value() >= 2; });
     const int beforeLeaving = value();
     ASSERT_GE(beforeLeaving, 2) << "the press and a repeat";
-    for (POINT away : {POINT{9, 20}, POINT{9, 60}, POINT{-30, 5}}) {  // the other arrow, below, beside
+    for (POINT away :
+         {POINT{9, 20}, POINT{9, 60}, POINT{-30, 5}}) {  // the other arrow, below, beside
         userUpDownDrag(m_spin, away.x, away.y);
         processFor(300);
         EXPECT_EQ(value(), beforeLeaving) << "pointer at " << away.x << "," << away.y;
@@ -153,8 +155,8 @@ TEST_F(UpDownTest, RangeLimitsAreSixteenBitSignedAndMayBeReversed) {
         short lower, upper;
         int start, delta, want;
     } cases[] = {
-        {1, 640, 640, +1, 640}, {1, 640, 1, -1, 1},    {-5, 5, -4, -1, -5},
-        {-5, 5, -5, -1, -5},    {100, 0, 50, +1, 49},  // reversed: up moves towards the upper value
+        {1, 640, 640, +1, 640},       {1, 640, 1, -1, 1},   {-5, 5, -4, -1, -5},
+        {-5, 5, -5, -1, -5},          {100, 0, 50, +1, 49},  // reversed: up moves towards the upper value
         {0, 32767, 32766, +1, 32767},
     };
     for (const Case& c : cases) {
@@ -181,7 +183,8 @@ TEST_F(UpDownTest, ArrowKeysInTheBuddyStepAndSetPosWritesIt) {
 
 TEST_F(WindowTest, UpDownWithoutNoThousandsGroupsDigits) {
     HWND d = create({item(10, WC_EDITA, "", 5, 5, 50, 15, 0, WS_EX_CLIENTEDGE),
-                     item(11, UPDOWN_CLASSA, "", 0, 0, 10, 15, UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT)});
+                     item(11, UPDOWN_CLASSA, "", 0, 0, 10, 15,
+                          UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT)});
     HWND spin = GetDlgItem(d, 11);
     SendMessageA(spin, UDM_SETRANGE32, 0, 20000);
     SendMessageA(spin, UDM_SETPOS32, 0, 12344);

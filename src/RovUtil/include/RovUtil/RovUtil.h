@@ -7,10 +7,10 @@
 #include "kernel/WinKernel.h"
 
 // Result codes shared by the imaging and focus libraries.
-#define ROV_OK 0
-#define ROV_ERR_INIT 1
-#define ROV_ERR_NO_IMAGE (-1)
-#define ROV_ERR_NO_MEMORY (-7)
+#define ROV_OK               0
+#define ROV_ERR_INIT         1
+#define ROV_ERR_NO_IMAGE     (-1)
+#define ROV_ERR_NO_MEMORY    (-7)
 #define ROV_ERR_NULL_POINTER (-8)
 
 // An image: a movable global-memory handle to either a DIBWRAPPER (made by DibCreate over
@@ -99,8 +99,8 @@ int DibSaveGdiplus(const char* path, HDIB dib);
 // context's background mode, raster operation and pen as it found them; NULL draws nothing.
 
 #define ROV_DRAW_FRAME 0  // outline with the current raster operation
-#define ROV_DRAW_XOR 1    // outline with R2_XORPEN
-#define ROV_DRAW_FILL 2   // filled, right column and bottom row left out
+#define ROV_DRAW_XOR   1  // outline with R2_XORPEN
+#define ROV_DRAW_FILL  2  // filled, right column and bottom row left out
 
 // The rectangle with corners (x1, y1) and (x2, y2) as kind says; other kinds draw nothing.
 void RovUtilDrawRect(HDC hdc, int kind, int x1, int y1, int x2, int y2, COLORREF colour);

@@ -9,8 +9,7 @@ namespace capture {
 namespace {
 
 // Writes the transpose of a rows x cols plane, in tiles that stay in the cache.
-void transpose(const uint16_t* src, int rows, int cols, uint16_t* dst)
-{
+void transpose(const uint16_t* src, int rows, int cols, uint16_t* dst) {
     constexpr int Tile = 32;
     for (int r0 = 0; r0 < rows; r0 += Tile) {
         for (int c0 = 0; c0 < cols; c0 += Tile) {
@@ -26,9 +25,8 @@ void transpose(const uint16_t* src, int rows, int cols, uint16_t* dst)
 // One box pass down the columns for output row y; sum holds the sum of the central taps
 // of row y on entry and of row y + 1 on return. rowAt(i) gives input row i, clamped.
 template <typename RowAt>
-TESSARO_VECTOR_CLONES void columnPass(int y, int width, int radius, float inner, float outer, float* __restrict sum,
-                                      RowAt rowAt, float* __restrict out)
-{
+TESSARO_VECTOR_CLONES void columnPass(int y, int width, int radius, float inner, float outer,
+                                      float* __restrict sum, RowAt rowAt, float* __restrict out) {
     const auto* __restrict above = rowAt(y - radius - 1);
     const auto* __restrict below = rowAt(y + radius + 1);
     const auto* __restrict leaving = rowAt(y - radius);
@@ -39,15 +37,14 @@ TESSARO_VECTOR_CLONES void columnPass(int y, int width, int radius, float inner,
 }
 
 // Rounds a finished column of levels into its slot of the tile.
-TESSARO_VECTOR_CLONES void storeColumn(const float* __restrict column, size_t length, int16_t* __restrict slot)
-{
+TESSARO_VECTOR_CLONES void storeColumn(const float* __restrict column, size_t length,
+                                       int16_t* __restrict slot) {
     for (size_t y = 0; y < length; ++y)
         slot[y] = static_cast<int16_t>(std::clamp(column[y], 0.0f, 4095.0f) + 0.5f);
 }
 
 template <typename RowAt>
-void startSums(std::vector<float>& sum, int width, int radius, RowAt rowAt)
-{
+void startSums(std::vector<float>& sum, int width, int radius, RowAt rowAt) {
     sum.resize(static_cast<size_t>(width));
     std::fill(sum.begin(), sum.end(), 0.0f);
     for (int i = -radius; i <= radius; ++i) {
@@ -59,8 +56,7 @@ void startSums(std::vector<float>& sum, int width, int radius, RowAt rowAt)
 
 }  // namespace
 
-void LensBlur::setSource(const GreyPlane& src)
-{
+void LensBlur::setSource(const GreyPlane& src) {
     m_width = src.width;
     m_height = src.height;
     m_source = src.pixels;
@@ -71,8 +67,8 @@ void LensBlur::setSource(const GreyPlane& src)
 // The three passes run as one pipeline over the rows: each pass keeps only the rows the
 // next one still reads, so the plane is read once and every row comes out once.
 template <typename Pixel>
-void LensBlur::blurColumns(const Pixel* plane, int width, int height, const Kernel& k, const RowSink& sink)
-{
+void LensBlur::blurColumns(const Pixel* plane, int width, int height, const Kernel& k,
+                           const RowSink& sink) {
     const int r = k.radius;
     const int ring = 2 * r + 3;  // a pass reads rows y - r - 1 .. y + r + 1
     const size_t w = static_cast<size_t>(width);
@@ -106,8 +102,7 @@ void LensBlur::blurColumns(const Pixel* plane, int width, int height, const Kern
     }
 }
 
-void LensBlur::apply(double boxWidth, const RowSink& sink)
-{
+void LensBlur::apply(double boxWidth, const RowSink& sink) {
     if (m_source.empty())
         return;
     const size_t w = static_cast<size_t>(m_width);

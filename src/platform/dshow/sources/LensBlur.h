@@ -31,7 +31,8 @@ private:
         float outer = 0;  // weight of the two taps beyond them
     };
     template <typename Pixel>
-    void blurColumns(const Pixel* plane, int width, int height, const Kernel& k, const RowSink& sink);
+    void blurColumns(const Pixel* plane, int width, int height, const Kernel& k,
+                     const RowSink& sink);
 
     int m_width = 0;
     int m_height = 0;

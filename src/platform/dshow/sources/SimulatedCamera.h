@@ -54,7 +54,8 @@ private:
 
     Settings snapshot() const;
     void advanceSweep();
-    void stream(const FrameCallback& callback, const EndCallback& ended, const BufferLender& lender);
+    void stream(const FrameCallback& callback, const EndCallback& ended,
+                const BufferLender& lender);
 
     const std::string m_name;
     const std::chrono::milliseconds m_unplugAfter;
@@ -68,7 +69,7 @@ private:
     // Serialises start, stop and format changes.
     std::mutex m_runLock;
     capture::StreamThread m_stream{capture::StreamThread::Wake::Condition};  // guarded by m_runLock
-    BufferLender m_lender;  // guarded by m_runLock
+    BufferLender m_lender;                                                   // guarded by m_runLock
 
     std::mutex m_renderLock;
     std::unique_ptr<RenderState> m_render;  // guarded by m_renderLock

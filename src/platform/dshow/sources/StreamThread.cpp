@@ -14,18 +14,15 @@ namespace capture {
 
 StreamThread::StreamThread(Wake wake) : m_wake(wake) {}
 
-StreamThread::~StreamThread()
-{
+StreamThread::~StreamThread() {
     stop();
 }
 
-bool StreamThread::running() const
-{
+bool StreamThread::running() const {
     return m_thread.joinable();
 }
 
-HRESULT StreamThread::start(std::function<void()> body)
-{
+HRESULT StreamThread::start(std::function<void()> body) {
     if (m_thread.joinable())
         return E_UNEXPECTED;
     if (m_wake == Wake::Descriptor) {
@@ -51,8 +48,7 @@ HRESULT StreamThread::start(std::function<void()> body)
     return S_OK;
 }
 
-void StreamThread::stop()
-{
+void StreamThread::stop() {
     if (!m_thread.joinable())
         return;
     {
@@ -70,8 +66,7 @@ void StreamThread::stop()
     m_wakeFd = -1;
 }
 
-bool StreamThread::waitUntil(std::chrono::steady_clock::time_point deadline)
-{
+bool StreamThread::waitUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(m_lock);
     return m_condition.wait_until(lock, deadline, [this] { return m_stopRequested; });
 }

@@ -20,8 +20,7 @@
 
 namespace {
 
-std::string fixedString(const __u8* text, size_t size)
-{
+std::string fixedString(const __u8* text, size_t size) {
     const char* chars = reinterpret_cast<const char*>(text);
     return std::string(chars, strnlen(chars, size));
 }
@@ -32,8 +31,7 @@ std::string fixedString(const __u8* text, size_t size)
 class V4L2Camera::Fd {
 public:
     Fd(int fd, std::shared_ptr<V4L2Device> device) : m_fd(fd), m_device(std::move(device)) {}
-    ~Fd()
-    {
+    ~Fd() {
         if (m_fd >= 0)
             m_device ? m_device->close(m_fd) : ::close(m_fd);
     }
@@ -51,8 +49,7 @@ private:
 class V4L2Camera::Buffers {
 public:
     Buffers(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {}
-    ~Buffers()
-    {
+    ~Buffers() {
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (m_streaming)
             retryIoctl(m_device, m_fd, VIDIOC_STREAMOFF, &type);
@@ -65,8 +62,7 @@ public:
     Buffers& operator=(const Buffers&) = delete;
 
     // S_OK once streaming, else the errno of the call that failed.
-    HRESULT begin(unsigned count)
-    {
+    HRESULT begin(unsigned count) {
         const int granted = requestBuffers(count);
         if (granted < 0)
             return captureError(errno);
@@ -82,7 +78,8 @@ public:
                 return captureError(errno);
             Mapping m;
             m.length = buf.length;
-            m.start = m_device.mmap(buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
+            m.start =
+                m_device.mmap(buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buf.m.offset);
             if (m.start == MAP_FAILED)
                 return captureError(errno);
             m_mappings.push_back(m);
@@ -96,27 +93,30 @@ public:
         return S_OK;
     }
 
-    const Mapping* mapping(unsigned index) const { return index < m_mappings.size() ? &m_mappings[index] : nullptr; }
+    const Mapping* mapping(unsigned index) const {
+        return index < m_mappings.size() ? &m_mappings[index] : nullptr;
+    }
 
     // 0 with buf filled, or the errno of the dequeue (EAGAIN when no frame is ready).
-    int dequeue(v4l2_buffer& buf)
-    {
+    int dequeue(v4l2_buffer& buf) {
         buf = {};
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_MMAP;
         return retryIoctl(m_device, m_fd, VIDIOC_DQBUF, &buf) < 0 ? errno : 0;
     }
-    int requeue(v4l2_buffer& buf) { return retryIoctl(m_device, m_fd, VIDIOC_QBUF, &buf) < 0 ? errno : 0; }
+    int requeue(v4l2_buffer& buf) {
+        return retryIoctl(m_device, m_fd, VIDIOC_QBUF, &buf) < 0 ? errno : 0;
+    }
 
 private:
     // The number of buffers the driver grants, or -1; 0 gives them all back.
-    int requestBuffers(unsigned count)
-    {
+    int requestBuffers(unsigned count) {
         v4l2_requestbuffers req{};
         req.count = count;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         req.memory = V4L2_MEMORY_MMAP;
-        return retryIoctl(m_device, m_fd, VIDIOC_REQBUFS, &req) < 0 ? -1 : static_cast<int>(req.count);
+        return retryIoctl(m_device, m_fd, VIDIOC_REQBUFS, &req) < 0 ? -1
+                                                                    : static_cast<int>(req.count);
     }
 
     V4L2Device& m_device;
@@ -128,14 +128,12 @@ private:
 
 V4L2Camera::V4L2Camera(std::shared_ptr<V4L2Device> device) : m_device(std::move(device)) {}
 
-V4L2Camera::~V4L2Camera()
-{
+V4L2Camera::~V4L2Camera() {
     stop();
 }
 
-std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::shared_ptr<V4L2Device> device,
-                                             int* openErrno)
-{
+std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
+                                             std::shared_ptr<V4L2Device> device, int* openErrno) {
     if (openErrno)
         *openErrno = 0;
     if (!device)
@@ -150,8 +148,10 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
     v4l2_capability cap{};
     if (retryIoctl(*device, f, VIDIOC_QUERYCAP, &cap) < 0)
         return nullptr;
-    const __u32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING) || !v4l2::offersColour(*device, f))
+    const __u32 caps =
+        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING) ||
+        !v4l2::offersColour(*device, f))
         return nullptr;
 
     std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device));
@@ -162,7 +162,8 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     CaptureFormat now;
     if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
-        now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height), 0};
+        now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height),
+               0};
     camera->m_offers = v4l2::enumerateOffers(*device, f, now);
     if (camera->m_offers.empty())
         return nullptr;
@@ -175,11 +176,9 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path, std::share
     return camera;
 }
 
-std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<std::string>& paths,
-                                                             const std::shared_ptr<V4L2Device>& device,
-                                                             std::ostream& problems,
-                                                             std::vector<UnavailableCamera>* unavailable)
-{
+std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(
+    const std::vector<std::string>& paths, const std::shared_ptr<V4L2Device>& device,
+    std::ostream& problems, std::vector<UnavailableCamera>* unavailable) {
     std::vector<std::shared_ptr<V4L2Camera>> cameras;
     for (const std::string& path : paths) {
         int error = 0;
@@ -194,7 +193,8 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
     }
     // By port rather than by node number, which follows plug order: the same camera in the
     // same port keeps its place in the list.
-    std::ranges::stable_sort(cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
+    std::ranges::stable_sort(
+        cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];
@@ -205,32 +205,27 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(const std::vector<s
     return cameras;
 }
 
-std::string V4L2Camera::friendlyName() const
-{
+std::string V4L2Camera::friendlyName() const {
     return m_name;
 }
 
-std::string V4L2Camera::busInfo() const
-{
+std::string V4L2Camera::busInfo() const {
     return m_bus;
 }
 
-std::vector<CaptureFormat> V4L2Camera::formats() const
-{
+std::vector<CaptureFormat> V4L2Camera::formats() const {
     std::vector<CaptureFormat> formats;
     for (const v4l2::Offer& offer : m_offers)
         formats.push_back(offer.format);
     return formats;
 }
 
-CaptureFormat V4L2Camera::currentFormat() const
-{
+CaptureFormat V4L2Camera::currentFormat() const {
     std::lock_guard lock(m_lock);
     return m_format;
 }
 
-bool V4L2Camera::lost() const
-{
+bool V4L2Camera::lost() const {
     return m_lost.load();
 }
 
@@ -238,8 +233,7 @@ bool V4L2Camera::lost() const
 // itself (so only the newest frame is decoded) when that is the offer's native format, else
 // as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
 // accepted becomes the current format's. pixelformat gets the format in use.
-HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
-{
+HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
     const int fd = m_fd->get();
     auto trySet = [&](unsigned wanted) -> int {
@@ -251,7 +245,8 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
         f.fmt.pix.field = V4L2_FIELD_NONE;
         if (retryIoctl(*m_device, fd, VIDIOC_S_FMT, &f) < 0)
             return errno;
-        const bool exact = f.fmt.pix.pixelformat == wanted && f.fmt.pix.width == static_cast<__u32>(format.width) &&
+        const bool exact = f.fmt.pix.pixelformat == wanted &&
+                           f.fmt.pix.width == static_cast<__u32>(format.width) &&
                            f.fmt.pix.height == static_cast<__u32>(format.height);
         return exact ? 0 : EINVAL;
     };
@@ -267,7 +262,8 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe = {static_cast<__u32>(format.frameInterval), 10000000};
-    if (retryIoctl(*m_device, fd, VIDIOC_S_PARM, &parm) < 0 || parm.parm.capture.timeperframe.denominator == 0) {
+    if (retryIoctl(*m_device, fd, VIDIOC_S_PARM, &parm) < 0 ||
+        parm.parm.capture.timeperframe.denominator == 0) {
         parm = {};
         parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         retryIoctl(*m_device, fd, VIDIOC_G_PARM, &parm);
@@ -283,8 +279,7 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
 
 // Only checked and kept here: the device gets the format when streaming starts, so a camera
 // busy in another program refuses the start, never the size.
-bool V4L2Camera::setFormat(const CaptureFormat& format)
-{
+bool V4L2Camera::setFormat(const CaptureFormat& format) {
     const auto offered = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
         return o.format.width == format.width && o.format.height == format.height &&
                (format.frameInterval == 0 || format.frameInterval == o.format.frameInterval);
@@ -299,32 +294,27 @@ bool V4L2Camera::setFormat(const CaptureFormat& format)
     return true;
 }
 
-V4L2Controls* V4L2Camera::loadedControls() const
-{
+V4L2Controls* V4L2Camera::loadedControls() const {
     std::lock_guard lock(m_controlsLock);
     return m_controls.get();
 }
 
-V4L2Controls& V4L2Camera::deviceControls() const
-{
+V4L2Controls& V4L2Camera::deviceControls() const {
     std::lock_guard lock(m_controlsLock);
     if (!m_controls)
         m_controls = std::make_unique<V4L2Controls>(*m_device, m_fd->get());
     return *m_controls;
 }
 
-std::vector<SourceControl> V4L2Camera::controls() const
-{
+std::vector<SourceControl> V4L2Camera::controls() const {
     return deviceControls().snapshot();
 }
 
-HRESULT V4L2Camera::setControl(size_t index, int value)
-{
+HRESULT V4L2Camera::setControl(size_t index, int value) {
     return deviceControls().set(index, value);
 }
 
-HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended)
-{
+HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
     if (!frames)
         return E_POINTER;
     std::lock_guard run(m_runLock);
@@ -352,8 +342,8 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended)
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (retryIoctl(*m_device, fd, VIDIOC_G_FMT, &f) < 0)
         return captureError(errno);
-    layout.bytesPerLine =
-        std::max<size_t>(f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
+    layout.bytesPerLine = std::max<size_t>(
+        f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
     auto buffers = std::make_unique<Buffers>(*m_device, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
@@ -372,8 +362,7 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended)
     return hr;
 }
 
-void V4L2Camera::lendBuffers(BufferLender lender)
-{
+void V4L2Camera::lendBuffers(BufferLender lender) {
     std::lock_guard run(m_runLock);
     if (!m_stream.running())
         m_lender = std::move(lender);
@@ -382,8 +371,7 @@ void V4L2Camera::lendBuffers(BufferLender lender)
 // A lost stream may have lost the device with it: the node is opened again, and taken only
 // when it is still this camera (the same bus). A stream that merely stalled gets its old
 // descriptor back as the new one's open fails on a busy device or succeeds alike.
-HRESULT V4L2Camera::reopen()
-{
+HRESULT V4L2Camera::reopen() {
     const int f = m_device->open(m_path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) {
         const int error = errno;  // before anything can allocate
@@ -405,8 +393,7 @@ HRESULT V4L2Camera::reopen()
     return S_OK;
 }
 
-void V4L2Camera::stop()
-{
+void V4L2Camera::stop() {
     std::lock_guard run(m_runLock);
     if (!m_stream.running())
         return;
@@ -417,8 +404,7 @@ void V4L2Camera::stop()
 // Turns a dequeued buffer into a bottom-up frame; false for a frame flagged damaged, cut
 // short or not decodable, which is dropped rather than shown or read past its end.
 bool V4L2Camera::unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
-                        V4L2MjpegDecoder& decoder, BYTE* frame)
-{
+                        V4L2MjpegDecoder& decoder, BYTE* frame) {
     const CaptureFormat& format = layout.format;
     if ((buf.flags & V4L2_BUF_FLAG_ERROR) || buf.bytesused > mapping.length)
         return false;
@@ -433,8 +419,7 @@ bool V4L2Camera::unpack(const v4l2_buffer& buf, const Mapping& mapping, const La
     return true;
 }
 
-void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason)
-{
+void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason) {
     m_lost = true;
     if (ended)
         ended(reason);
@@ -443,8 +428,8 @@ void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason)
 // Runs on the streaming thread; m_buffers stays fixed until stop() has joined it.
 // Every frame the device has ready is taken and all but the newest go straight back, so the
 // picture never lags behind a queue of older frames.
-void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout)
-{
+void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
+                        const Layout& layout) {
     const CaptureFormat& format = layout.format;
     const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
     std::vector<BYTE> own;  // only when no buffer is lent
@@ -461,8 +446,10 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended, c
     auto stalledAt = Clock::now() + std::chrono::milliseconds(StallMs);
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(stalledAt - Clock::now()).count();
-        const int ready = m_device->poll(fds, 2, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(stalledAt - Clock::now()).count();
+        const int ready =
+            m_device->poll(fds, 2, static_cast<int>(std::max<decltype(left)>(left, 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -495,7 +482,8 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended, c
         }
         if (mapping && unpack(buf, *mapping, layout, decoder, frame)) {
             failures = 0;
-            const LONGLONG at = static_cast<LONGLONG>(buf.timestamp.tv_sec) * 10000000 + buf.timestamp.tv_usec * 10;
+            const LONGLONG at =
+                static_cast<LONGLONG>(buf.timestamp.tv_sec) * 10000000 + buf.timestamp.tv_usec * 10;
             if (!haveFirst) {
                 first = at;
                 haveFirst = true;

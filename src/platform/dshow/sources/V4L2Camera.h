@@ -37,10 +37,9 @@ public:
     // are told apart by their bus ("<card> (<bus>)"). A node that exists but cannot be
     // opened is reported to problems and, when given, added to unavailable. Controls are not
     // read until a camera's are asked for.
-    static std::vector<std::shared_ptr<V4L2Camera>> openAll(const std::vector<std::string>& paths,
-                                                            const std::shared_ptr<V4L2Device>& device,
-                                                            std::ostream& problems,
-                                                            std::vector<UnavailableCamera>* unavailable = nullptr);
+    static std::vector<std::shared_ptr<V4L2Camera>> openAll(
+        const std::vector<std::string>& paths, const std::shared_ptr<V4L2Device>& device,
+        std::ostream& problems, std::vector<UnavailableCamera>* unavailable = nullptr);
     ~V4L2Camera() override;  // stops streaming
     V4L2Camera(const V4L2Camera&) = delete;
     V4L2Camera& operator=(const V4L2Camera&) = delete;
@@ -79,20 +78,20 @@ private:
 
     explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
     HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
-    HRESULT reopen();                         // caller holds m_runLock
-    V4L2Controls& deviceControls() const;     // read from the device on first use
-    V4L2Controls* loadedControls() const;     // null until then
+    HRESULT reopen();                                                      // caller holds m_runLock
+    V4L2Controls& deviceControls() const;  // read from the device on first use
+    V4L2Controls* loadedControls() const;  // null until then
     void stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout);
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
     void streamEnded(const EndCallback& ended, HRESULT reason);
 
     const std::shared_ptr<V4L2Device> m_device;
-    std::unique_ptr<Fd> m_fd;               // replaced only by reopen(), while not streaming
-    std::string m_path;                    // fixed after open
-    std::string m_name;                    // fixed once the camera is listed
-    std::string m_bus;                     // fixed after open
-    std::vector<v4l2::Offer> m_offers;     // fixed after open
+    std::unique_ptr<Fd> m_fd;           // replaced only by reopen(), while not streaming
+    std::string m_path;                 // fixed after open
+    std::string m_name;                 // fixed once the camera is listed
+    std::string m_bus;                  // fixed after open
+    std::vector<v4l2::Offer> m_offers;  // fixed after open
     mutable std::mutex m_controlsLock;
     // Guarded by m_controlsLock; set on first use and replaced only by reopen(), while not
     // streaming; locks on its own; never used by the streaming thread.
@@ -102,7 +101,7 @@ private:
     CaptureFormat m_format;  // guarded by m_lock
     std::atomic<bool> m_lost{false};
 
-    std::mutex m_runLock;               // serialises start, stop and format changes
+    std::mutex m_runLock;                // serialises start, stop and format changes
     std::unique_ptr<Buffers> m_buffers;  // guarded by m_runLock; buffers of a running stream
     // Guarded by m_runLock; polled by the streaming thread beside the device.
     capture::StreamThread m_stream{capture::StreamThread::Wake::Descriptor};

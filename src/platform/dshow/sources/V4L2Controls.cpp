@@ -11,22 +11,30 @@ namespace {
 
 // Asked for one by one when the driver cannot walk its controls with V4L2_CTRL_FLAG_NEXT_CTRL.
 constexpr unsigned FallbackControls[] = {
-    V4L2_CID_BRIGHTNESS,         V4L2_CID_CONTRAST,          V4L2_CID_SATURATION,
-    V4L2_CID_HUE,                V4L2_CID_GAMMA,             V4L2_CID_GAIN,
-    V4L2_CID_SHARPNESS,          V4L2_CID_BACKLIGHT_COMPENSATION, V4L2_CID_AUTO_WHITE_BALANCE,
-    V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_EXPOSURE_AUTO,
-    V4L2_CID_EXPOSURE_ABSOLUTE,  V4L2_CID_FOCUS_AUTO,        V4L2_CID_FOCUS_ABSOLUTE,
+    V4L2_CID_BRIGHTNESS,
+    V4L2_CID_CONTRAST,
+    V4L2_CID_SATURATION,
+    V4L2_CID_HUE,
+    V4L2_CID_GAMMA,
+    V4L2_CID_GAIN,
+    V4L2_CID_SHARPNESS,
+    V4L2_CID_BACKLIGHT_COMPENSATION,
+    V4L2_CID_AUTO_WHITE_BALANCE,
+    V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+    V4L2_CID_POWER_LINE_FREQUENCY,
+    V4L2_CID_EXPOSURE_AUTO,
+    V4L2_CID_EXPOSURE_ABSOLUTE,
+    V4L2_CID_FOCUS_AUTO,
+    V4L2_CID_FOCUS_ABSOLUTE,
     V4L2_CID_ZOOM_ABSOLUTE,
 };
 
-std::string fixedString(const __u8* text, size_t size)
-{
+std::string fixedString(const __u8* text, size_t size) {
     const char* chars = reinterpret_cast<const char*>(text);
     return std::string(chars, strnlen(chars, size));
 }
 
-unsigned pageFlags(__u32 flags)
-{
+unsigned pageFlags(__u32 flags) {
     unsigned page = 0;
     if (flags & V4L2_CTRL_FLAG_INACTIVE)
         page |= SourceControl::Disabled;
@@ -35,33 +43,28 @@ unsigned pageFlags(__u32 flags)
     return page;
 }
 
-bool shown(const v4l2_queryctrl& query)
-{
+bool shown(const v4l2_queryctrl& query) {
     const unsigned cls = V4L2_CTRL_ID2CLASS(query.id);
     if (cls != V4L2_CTRL_CLASS_USER && cls != V4L2_CTRL_CLASS_CAMERA)
         return false;
     if (query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_WRITE_ONLY))
         return false;
     switch (query.type) {
-        case V4L2_CTRL_TYPE_INTEGER:
-        case V4L2_CTRL_TYPE_BOOLEAN:
-        case V4L2_CTRL_TYPE_MENU:
-        case V4L2_CTRL_TYPE_INTEGER_MENU:
-            return true;
-        default:
-            return false;
+    case V4L2_CTRL_TYPE_INTEGER:
+    case V4L2_CTRL_TYPE_BOOLEAN:
+    case V4L2_CTRL_TYPE_MENU:
+    case V4L2_CTRL_TYPE_INTEGER_MENU: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-V4L2Controls::V4L2Controls(V4L2Device& device, int fd) : m_device(device), m_fd(fd)
-{
+V4L2Controls::V4L2Controls(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {
     load();
 }
 
-void V4L2Controls::load()
-{
+void V4L2Controls::load() {
     std::vector<v4l2_queryctrl> found;
     v4l2_queryctrl query{};
     query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
@@ -103,8 +106,9 @@ void V4L2Controls::load()
                 if (retryIoctl(m_device, m_fd, VIDIOC_QUERYMENU, &menu) < 0)
                     continue;
                 e.menuValues.push_back(i);
-                c.choices.push_back(q.type == V4L2_CTRL_TYPE_MENU ? fixedString(menu.name, sizeof menu.name)
-                                                                  : std::to_string(menu.value));
+                c.choices.push_back(q.type == V4L2_CTRL_TYPE_MENU
+                                        ? fixedString(menu.name, sizeof menu.name)
+                                        : std::to_string(menu.value));
             }
             if (e.menuValues.empty())
                 continue;
@@ -120,16 +124,14 @@ void V4L2Controls::load()
     }
 }
 
-int V4L2Controls::pageValue(const Entry& entry, int deviceValue) const
-{
+int V4L2Controls::pageValue(const Entry& entry, int deviceValue) const {
     if (entry.page.kind != SourceControl::Kind::Choice)
         return deviceValue;
     const auto it = std::ranges::find(entry.menuValues, deviceValue);
     return it == entry.menuValues.end() ? 0 : static_cast<int>(it - entry.menuValues.begin());
 }
 
-bool V4L2Controls::read(Entry& entry)
-{
+bool V4L2Controls::read(Entry& entry) {
     v4l2_queryctrl query{};
     query.id = entry.id;
     if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0)
@@ -142,8 +144,7 @@ bool V4L2Controls::read(Entry& entry)
     return true;
 }
 
-std::vector<SourceControl> V4L2Controls::snapshot() const
-{
+std::vector<SourceControl> V4L2Controls::snapshot() const {
     std::lock_guard lock(m_lock);
     std::vector<SourceControl> controls;
     controls.reserve(m_entries.size());
@@ -152,8 +153,7 @@ std::vector<SourceControl> V4L2Controls::snapshot() const
     return controls;
 }
 
-HRESULT V4L2Controls::set(size_t index, int value)
-{
+HRESULT V4L2Controls::set(size_t index, int value) {
     std::lock_guard lock(m_lock);
     if (index >= m_entries.size())
         return E_INVALIDARG;
@@ -170,8 +170,7 @@ HRESULT V4L2Controls::set(size_t index, int value)
     return S_OK;
 }
 
-void V4L2Controls::refresh()
-{
+void V4L2Controls::refresh() {
     std::lock_guard lock(m_lock);
     for (Entry& e : m_entries)
         read(e);

@@ -27,8 +27,7 @@ public:
 std::shared_ptr<V4L2Device> systemV4L2Device();
 
 // ioctl again while a signal interrupts it.
-inline int retryIoctl(V4L2Device& device, int fd, unsigned long request, void* arg)
-{
+inline int retryIoctl(V4L2Device& device, int fd, unsigned long request, void* arg) {
     int result;
     do {
         result = device.ioctl(fd, request, arg);

@@ -10,25 +10,25 @@ namespace {
 struct Size {
     unsigned width, height;
 };
-constexpr Size CommonSizes[] = {{320, 240},  {352, 288},  {640, 360},   {640, 480},   {800, 600},   {960, 540},
-                                {1024, 768}, {1280, 720}, {1280, 960},  {1280, 1024}, {1600, 900},  {1600, 1200},
-                                {1920, 1080}};
+constexpr Size CommonSizes[] = {{320, 240},  {352, 288},   {640, 360},  {640, 480},  {800, 600},
+                                {960, 540},  {1024, 768},  {1280, 720}, {1280, 960}, {1280, 1024},
+                                {1600, 900}, {1600, 1200}, {1920, 1080}};
 
 // Single-channel formats: a node offering only these is an infrared or depth sensor.
-constexpr __u32 MonochromeFormats[] = {V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_Y4,    V4L2_PIX_FMT_Y6,  V4L2_PIX_FMT_Y10,
-                                       V4L2_PIX_FMT_Y12,  V4L2_PIX_FMT_Y14,   V4L2_PIX_FMT_Y16, V4L2_PIX_FMT_Y10BPACK,
-                                       V4L2_PIX_FMT_Y8I,  V4L2_PIX_FMT_Y12I,  V4L2_PIX_FMT_Z16, V4L2_PIX_FMT_INZI,
-                                       V4L2_PIX_FMT_Y16_BE, V4L2_PIX_FMT_CNF4};
+constexpr __u32 MonochromeFormats[] = {
+    V4L2_PIX_FMT_GREY,   V4L2_PIX_FMT_Y4,   V4L2_PIX_FMT_Y6,  V4L2_PIX_FMT_Y10,
+    V4L2_PIX_FMT_Y12,    V4L2_PIX_FMT_Y14,  V4L2_PIX_FMT_Y16, V4L2_PIX_FMT_Y10BPACK,
+    V4L2_PIX_FMT_Y8I,    V4L2_PIX_FMT_Y12I, V4L2_PIX_FMT_Z16, V4L2_PIX_FMT_INZI,
+    V4L2_PIX_FMT_Y16_BE, V4L2_PIX_FMT_CNF4};
 
-bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step)
-{
+bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step) {
     return value >= minimum && value <= maximum && (step <= 1 || (value - minimum) % step == 0);
 }
 
 // The fastest interval the device lists for a pixel format at a size; DefaultInterval when
 // it lists none.
-LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned pixelformat, unsigned width, unsigned height)
-{
+LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned pixelformat, unsigned width,
+                         unsigned height) {
     v4l2_frmivalenum ival{};
     ival.pixel_format = pixelformat;
     ival.width = width;
@@ -45,8 +45,8 @@ LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned pixelformat, unsig
 
 // The sizes the device lists for a pixel format, in its order; a range (always the one
 // entry) gives the common sizes on its steps and current.
-std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat, const CaptureFormat& current)
-{
+std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat,
+                          const CaptureFormat& current) {
     std::vector<Size> sizes;
     v4l2_frmsizeenum size{};
     size.pixel_format = pixelformat;
@@ -64,7 +64,8 @@ std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat, cons
         if (current.width > 0 && current.height > 0 &&
             onStep(static_cast<unsigned>(current.width), s.min_width, s.max_width, 1) &&
             onStep(static_cast<unsigned>(current.height), s.min_height, s.max_height, 1))
-            sizes.push_back({static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
+            sizes.push_back(
+                {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
         break;
     }
     return sizes;
@@ -72,13 +73,13 @@ std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat, cons
 
 // The formats the camera itself sends that can become colour frames: Motion-JPEG and the
 // uncompressed colour formats; libv4l2's conversions are not among them.
-std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd)
-{
+std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd) {
     std::vector<v4l2_fmtdesc> natives;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
-        if ((desc.flags & V4L2_FMT_FLAG_EMULATED) || std::ranges::count(MonochromeFormats, desc.pixelformat))
+        if ((desc.flags & V4L2_FMT_FLAG_EMULATED) ||
+            std::ranges::count(MonochromeFormats, desc.pixelformat))
             continue;
         if (desc.pixelformat == V4L2_PIX_FMT_MJPEG || !(desc.flags & V4L2_FMT_FLAG_COMPRESSED))
             natives.push_back(desc);
@@ -88,42 +89,42 @@ std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd)
 
 }  // namespace
 
-LONGLONG intervalOf(unsigned numerator, unsigned denominator)
-{
+LONGLONG intervalOf(unsigned numerator, unsigned denominator) {
     if (numerator == 0 || denominator == 0)
         return DefaultInterval;
     return static_cast<LONGLONG>(numerator) * 10000000 / denominator;
 }
 
-bool offersColour(V4L2Device& device, int fd)
-{
+bool offersColour(V4L2Device& device, int fd) {
     bool bgr = false, colourSource = false;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         bgr = bgr || desc.pixelformat == V4L2_PIX_FMT_BGR24;
         // libv4l2 marks the formats it makes by conversion.
-        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) && !std::ranges::count(MonochromeFormats, desc.pixelformat))
+        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) &&
+            !std::ranges::count(MonochromeFormats, desc.pixelformat))
             colourSource = true;
     }
     return bgr && colourSource;
 }
 
-std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current)
-{
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current) {
     std::vector<Offer> offers;
     // A faster format wins a size; at the same rate an uncompressed one does.
     auto add = [&](unsigned native, const Size& size) {
         const LONGLONG interval = fastestInterval(device, fd, native, size.width, size.height);
         const auto listed = std::ranges::find_if(offers, [&](const Offer& o) {
-            return o.format.width == static_cast<LONG>(size.width) && o.format.height == static_cast<LONG>(size.height);
+            return o.format.width == static_cast<LONG>(size.width) &&
+                   o.format.height == static_cast<LONG>(size.height);
         });
-        const Offer offer{{static_cast<LONG>(size.width), static_cast<LONG>(size.height), interval}, native};
+        const Offer offer{{static_cast<LONG>(size.width), static_cast<LONG>(size.height), interval},
+                          native};
         if (listed == offers.end())
             offers.push_back(offer);
         else if (interval < listed->format.frameInterval ||
-                 (interval == listed->format.frameInterval && listed->native == V4L2_PIX_FMT_MJPEG &&
-                  native != V4L2_PIX_FMT_MJPEG))
+                 (interval == listed->format.frameInterval &&
+                  listed->native == V4L2_PIX_FMT_MJPEG && native != V4L2_PIX_FMT_MJPEG))
             *listed = offer;
     };
     for (const v4l2_fmtdesc& native : nativeColourFormats(device, fd))
@@ -133,7 +134,8 @@ std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureForm
         for (const Size& size : sizesOf(device, fd, V4L2_PIX_FMT_BGR24, current))
             add(V4L2_PIX_FMT_BGR24, size);
     if (offers.empty() && current.width > 0 && current.height > 0)
-        add(V4L2_PIX_FMT_BGR24, {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
+        add(V4L2_PIX_FMT_BGR24,
+            {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
     return offers;
 }
 

@@ -20,8 +20,7 @@ struct V4L2MjpegDecoder::State {
 
 namespace {
 
-void jumpBack(j_common_ptr cinfo)
-{
+void jumpBack(j_common_ptr cinfo) {
     auto* state = static_cast<std::jmp_buf*>(cinfo->client_data);
     std::longjmp(*state, 1);
 }
@@ -29,16 +28,14 @@ void jumpBack(j_common_ptr cinfo)
 // A frame whose coded data ends before the picture does is damaged. Other warnings leave a
 // whole picture: stray bytes some webcams add between markers, and the end of the data
 // without the end-of-image marker, which some webcams never send. None is printed.
-void countWarning(j_common_ptr cinfo, int level)
-{
+void countWarning(j_common_ptr cinfo, int level) {
     if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
         ++cinfo->err->num_warnings;
 }
 
 }  // namespace
 
-V4L2MjpegDecoder::V4L2MjpegDecoder() : m_state(std::make_unique<State>())
-{
+V4L2MjpegDecoder::V4L2MjpegDecoder() : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.cinfo.err = jpeg_std_error(&s.error);
     s.error.error_exit = jumpBack;
@@ -47,13 +44,11 @@ V4L2MjpegDecoder::V4L2MjpegDecoder() : m_state(std::make_unique<State>())
     jpeg_create_decompress(&s.cinfo);
 }
 
-V4L2MjpegDecoder::~V4L2MjpegDecoder()
-{
+V4L2MjpegDecoder::~V4L2MjpegDecoder() {
     jpeg_destroy_decompress(&m_state->cinfo);
 }
 
-bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG height, BYTE* frame)
-{
+bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG height, BYTE* frame) {
     jpeg_decompress_struct& cinfo = m_state->cinfo;
     if (setjmp(m_state->failed)) {
         jpeg_abort_decompress(&cinfo);
@@ -61,7 +56,8 @@ bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG he
     }
     m_state->error.num_warnings = 0;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width != static_cast<JDIMENSION>(width) ||
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        cinfo.image_width != static_cast<JDIMENSION>(width) ||
         cinfo.image_height != static_cast<JDIMENSION>(height)) {
         jpeg_abort_decompress(&cinfo);
         return false;
@@ -73,7 +69,9 @@ bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG he
     jpeg_start_decompress(&cinfo);
     const size_t stride = static_cast<size_t>(capture::frameStride(width));
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = frame + static_cast<size_t>(height - 1 - static_cast<LONG>(cinfo.output_scanline)) * stride;
+        JSAMPROW row =
+            frame +
+            static_cast<size_t>(height - 1 - static_cast<LONG>(cinfo.output_scanline)) * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);

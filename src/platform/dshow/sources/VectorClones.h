@@ -3,8 +3,8 @@
 // selector before the sanitizer runtime is ready.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define TESSARO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TESSARO_VECTOR_CLONES

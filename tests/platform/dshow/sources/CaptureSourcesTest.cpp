@@ -5,8 +5,7 @@
 #include "dshow/CaptureSource.h"
 #include "dshow/sources/CaptureSources.h"
 
-TEST(SimulatedCameraRequest, AcceptsOnlyPlainSmallCounts)
-{
+TEST(SimulatedCameraRequest, AcceptsOnlyPlainSmallCounts) {
     const struct {
         const char* value;
         std::optional<int> expected;
@@ -27,19 +26,19 @@ TEST(SimulatedCameraRequest, AcceptsOnlyPlainSmallCounts)
         {"abc", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(capture::simulatedCameraRequest(c.value), c.expected) << '"' << (c.value ? c.value : "(null)") << '"';
+        EXPECT_EQ(capture::simulatedCameraRequest(c.value), c.expected)
+            << '"' << (c.value ? c.value : "(null)") << '"';
 }
 
-TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds)
-{
+TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds) {
     using std::chrono::milliseconds;
     const struct {
         const char* value;
         milliseconds expected;
     } cases[] = {
-        {nullptr, milliseconds(0)}, {"", milliseconds(0)},    {"3", milliseconds(3000)},
+        {nullptr, milliseconds(0)},  {"", milliseconds(0)},    {"3", milliseconds(3000)},
         {"0.25", milliseconds(250)}, {"0", milliseconds(0)},   {"-2", milliseconds(0)},
-        {"3s", milliseconds(0)},    {"abc", milliseconds(0)}, {"nan", milliseconds(0)},
+        {"3s", milliseconds(0)},     {"abc", milliseconds(0)}, {"nan", milliseconds(0)},
         {"1e9", milliseconds(0)},
     };
     for (const auto& c : cases)
@@ -47,8 +46,7 @@ TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds)
             << '"' << (c.value ? c.value : "(null)") << '"';
 }
 
-TEST(SimulatedCameraRequest, NamesNumberTheFurtherCameras)
-{
+TEST(SimulatedCameraRequest, NamesNumberTheFurtherCameras) {
     EXPECT_EQ(capture::simulatedCameraName(1), "Simulated Lens Camera");
     EXPECT_EQ(capture::simulatedCameraName(2), "Simulated Lens Camera #2");
     EXPECT_EQ(capture::simulatedCameraName(10), "Simulated Lens Camera #10");
@@ -58,8 +56,7 @@ namespace {
 
 class EnvironmentVariable {
 public:
-    EnvironmentVariable(const char* name, const char* value) : m_name(name)
-    {
+    EnvironmentVariable(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name))
             m_old = old;
         value ? setenv(name, value, 1) : unsetenv(name);
@@ -71,8 +68,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-std::vector<std::string> namesWith(const char* request)
-{
+std::vector<std::string> namesWith(const char* request) {
     EnvironmentVariable env("TESSARO_SIM_CAMERAS", request);
     std::vector<std::string> names;
     for (const auto& source : enumerateCaptureSources())
@@ -82,8 +78,7 @@ std::vector<std::string> namesWith(const char* request)
 
 }  // namespace
 
-TEST(EnumerateCaptureSources, SimulatedCamerasFollowTheRealOnes)
-{
+TEST(EnumerateCaptureSources, SimulatedCamerasFollowTheRealOnes) {
     const std::vector<std::string> real = namesWith("0");
     const std::string first = capture::simulatedCameraName(1);
 

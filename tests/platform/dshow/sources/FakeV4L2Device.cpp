@@ -9,14 +9,12 @@
 namespace {
 
 template <size_t N>
-void setText(__u8 (&field)[N], const char* text)
-{
+void setText(__u8 (&field)[N], const char* text) {
     std::strncpy(reinterpret_cast<char*>(field), text, N - 1);
 }
 
-FakeControl control(unsigned id, __u32 type, const char* name, int minimum, int maximum, int step, int value,
-                    __u32 flags = 0)
-{
+FakeControl control(unsigned id, __u32 type, const char* name, int minimum, int maximum, int step,
+                    int value, __u32 flags = 0) {
     FakeControl c;
     c.query.id = id;
     c.query.type = type;
@@ -30,8 +28,7 @@ FakeControl control(unsigned id, __u32 type, const char* name, int minimum, int 
     return c;
 }
 
-v4l2_frmivalenum interval(__u32 numerator, __u32 denominator)
-{
+v4l2_frmivalenum interval(__u32 numerator, __u32 denominator) {
     v4l2_frmivalenum i{};
     i.type = V4L2_FRMIVAL_TYPE_DISCRETE;
     i.discrete = {numerator, denominator};
@@ -40,8 +37,7 @@ v4l2_frmivalenum interval(__u32 numerator, __u32 denominator)
 
 }  // namespace
 
-FakeStep frames(std::initializer_list<BYTE> ids)
-{
+FakeStep frames(std::initializer_list<BYTE> ids) {
     FakeStep step;
     for (BYTE id : ids) {
         FakeStep::Item item;
@@ -51,8 +47,7 @@ FakeStep frames(std::initializer_list<BYTE> ids)
     return step;
 }
 
-FakeStep dequeueError(int error)
-{
+FakeStep dequeueError(int error) {
     FakeStep step;
     FakeStep::Item item;
     item.error = error;
@@ -60,8 +55,7 @@ FakeStep dequeueError(int error)
     return step;
 }
 
-FakeStep badFrame(BYTE id, __u32 flags, std::optional<__u32> bytesused)
-{
+FakeStep badFrame(BYTE id, __u32 flags, std::optional<__u32> bytesused) {
     FakeStep step;
     FakeStep::Item item;
     item.id = id;
@@ -71,8 +65,7 @@ FakeStep badFrame(BYTE id, __u32 flags, std::optional<__u32> bytesused)
     return step;
 }
 
-FakeStep compressedFrame(std::vector<BYTE> payload)
-{
+FakeStep compressedFrame(std::vector<BYTE> payload) {
     FakeStep step;
     FakeStep::Item item;
     item.payload = std::move(payload);
@@ -80,16 +73,14 @@ FakeStep compressedFrame(std::vector<BYTE> payload)
     return step;
 }
 
-FakeStep pollResult(FakeStep::Kind kind, int error)
-{
+FakeStep pollResult(FakeStep::Kind kind, int error) {
     FakeStep step;
     step.kind = kind;
     step.error = error;
     return step;
 }
 
-v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags)
-{
+v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags) {
     v4l2_fmtdesc f{};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     f.pixelformat = pixelformat;
@@ -97,71 +88,74 @@ v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags)
     return f;
 }
 
-v4l2_frmsizeenum discreteSize(__u32 width, __u32 height)
-{
+v4l2_frmsizeenum discreteSize(__u32 width, __u32 height) {
     v4l2_frmsizeenum s{};
     s.type = V4L2_FRMSIZE_TYPE_DISCRETE;
     s.discrete = {width, height};
     return s;
 }
 
-FakeNode uvcWebcam(const char* card, const char* bus)
-{
+FakeNode uvcWebcam(const char* card, const char* bus) {
     FakeNode n;
     setText(n.cap.card, card);
     setText(n.cap.bus_info, bus);
     setText(n.cap.driver, "uvcvideo");
-    n.cap.capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
+    n.cap.capabilities =
+        V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
     n.cap.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-    n.formats = {fakeFormat(V4L2_PIX_FMT_MJPEG, V4L2_FMT_FLAG_COMPRESSED), fakeFormat(V4L2_PIX_FMT_YUYV),
+    n.formats = {fakeFormat(V4L2_PIX_FMT_MJPEG, V4L2_FMT_FLAG_COMPRESSED),
+                 fakeFormat(V4L2_PIX_FMT_YUYV),
                  fakeFormat(V4L2_PIX_FMT_RGB24, V4L2_FMT_FLAG_EMULATED),
                  fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
     for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24})
-        n.sizes[format] = {discreteSize(640, 480), discreteSize(1280, 720), discreteSize(1920, 1080)};
+        n.sizes[format] = {discreteSize(640, 480), discreteSize(1280, 720),
+                           discreteSize(1920, 1080)};
     // Slowest first, as many cameras list them.
     n.intervals[{V4L2_PIX_FMT_MJPEG, 640, 480}] = {interval(1, 15), interval(1, 30)};
     n.intervals[{V4L2_PIX_FMT_MJPEG, 1280, 720}] = {interval(1, 15), interval(1, 30)};
-    n.intervals[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = {interval(1, 15), interval(1, 30), interval(1, 20)};
+    n.intervals[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = {interval(1, 15), interval(1, 30),
+                                                     interval(1, 20)};
     for (__u32 format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24}) {
         n.intervals[{format, 640, 480}] = {interval(1, 15), interval(1, 30)};
         n.intervals[{format, 1280, 720}] = {interval(1, 5), interval(1, 10)};
         n.intervals[{format, 1920, 1080}] = {interval(1, 5)};
     }
-    n.pix = {640, 480, V4L2_PIX_FMT_BGR24, V4L2_FIELD_NONE, 640 * 3, 640 * 480 * 3, 0, 0, 0, 0, 0, 0};
-    FakeControl exposure = control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3);
+    n.pix = {640, 480, V4L2_PIX_FMT_BGR24, V4L2_FIELD_NONE, 640 * 3, 640 * 480 * 3, 0, 0, 0, 0,
+             0,   0};
+    FakeControl exposure =
+        control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3);
     exposure.menu = {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}};
     n.controls = {
         control(V4L2_CID_USER_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "User Controls", 0, 0, 0, 0,
                 V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY),
         control(V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", -64, 64, 1, 0),
-        control(V4L2_CID_HUE, V4L2_CTRL_TYPE_INTEGER, "Hue", -40, 40, 1, 0, V4L2_CTRL_FLAG_DISABLED),
+        control(V4L2_CID_HUE, V4L2_CTRL_TYPE_INTEGER, "Hue", -40, 40, 1, 0,
+                V4L2_CTRL_FLAG_DISABLED),
         control(V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", 0, 0, 0, 0,
                 V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY),
         exposure,
         control(V4L2_CID_FOCUS_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Focus, Absolute", 0, 250, 5, 0,
                 V4L2_CTRL_FLAG_INACTIVE),
-        control(V4L2_CID_FOCUS_AUTO, V4L2_CTRL_TYPE_BOOLEAN, "Focus, Automatic Continuous", 0, 1, 1, 1),
+        control(V4L2_CID_FOCUS_AUTO, V4L2_CTRL_TYPE_BOOLEAN, "Focus, Automatic Continuous", 0, 1, 1,
+                1),
         control(V4L2_CID_PAN_RELATIVE, V4L2_CTRL_TYPE_INTEGER, "Pan, Relative", -10, 10, 1, 0,
                 V4L2_CTRL_FLAG_WRITE_ONLY),
     };
     return n;
 }
 
-void FakeV4L2Device::add(const std::string& path, FakeNode node)
-{
+void FakeV4L2Device::add(const std::string& path, FakeNode node) {
     std::lock_guard lock(m_lock);
     m_nodes[path] = std::move(node);
 }
 
-void FakeV4L2Device::failNext(unsigned long request, int error, int count)
-{
+void FakeV4L2Device::failNext(unsigned long request, int error, int count) {
     std::lock_guard lock(m_lock);
     for (int i = 0; i < count; ++i)
         m_failures[request].push_back(error);
 }
 
-void FakeV4L2Device::play(FakeStep step)
-{
+void FakeV4L2Device::play(FakeStep step) {
     {
         std::lock_guard lock(m_lock);
         m_steps.push_back(std::move(step));
@@ -169,15 +163,14 @@ void FakeV4L2Device::play(FakeStep step)
     m_changed.notify_all();
 }
 
-bool FakeV4L2Device::waitIdle(int timeoutMs)
-{
+bool FakeV4L2Device::waitIdle(int timeoutMs) {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return m_unplugged || (m_steps.empty() && m_ready.empty() && m_waiting); });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return m_unplugged || (m_steps.empty() && m_ready.empty() && m_waiting);
+    });
 }
 
-void FakeV4L2Device::unplug()
-{
+void FakeV4L2Device::unplug() {
     {
         std::lock_guard lock(m_lock);
         m_unplugged = true;
@@ -185,8 +178,7 @@ void FakeV4L2Device::unplug()
     m_changed.notify_all();
 }
 
-void FakeV4L2Device::plugBackIn()
-{
+void FakeV4L2Device::plugBackIn() {
     {
         std::lock_guard lock(m_lock);
         for (const auto& [fd, path] : m_open)
@@ -200,20 +192,18 @@ void FakeV4L2Device::plugBackIn()
     m_changed.notify_all();
 }
 
-FakeNode FakeV4L2Device::node(const std::string& path)
-{
+FakeNode FakeV4L2Device::node(const std::string& path) {
     std::lock_guard lock(m_lock);
     return m_nodes.at(path);
 }
 
-int FakeV4L2Device::queuedBuffers()
-{
+int FakeV4L2Device::queuedBuffers() {
     std::lock_guard lock(m_lock);
-    return static_cast<int>(std::ranges::count_if(m_buffers, [](const Buffer& b) { return b.queued; }));
+    return static_cast<int>(
+        std::ranges::count_if(m_buffers, [](const Buffer& b) { return b.queued; }));
 }
 
-int FakeV4L2Device::controlValue(unsigned id)
-{
+int FakeV4L2Device::controlValue(unsigned id) {
     std::lock_guard lock(m_lock);
     for (auto& [path, node] : m_nodes)
         for (const FakeControl& c : node.controls)
@@ -222,44 +212,37 @@ int FakeV4L2Device::controlValue(unsigned id)
     return -1;
 }
 
-unsigned FakeV4L2Device::requestedBuffers()
-{
+unsigned FakeV4L2Device::requestedBuffers() {
     std::lock_guard lock(m_lock);
     return static_cast<unsigned>(m_buffers.size());
 }
 
-int FakeV4L2Device::openDescriptors()
-{
+int FakeV4L2Device::openDescriptors() {
     std::lock_guard lock(m_lock);
     return static_cast<int>(m_open.size());
 }
 
-v4l2_fract FakeV4L2Device::interval()
-{
+v4l2_fract FakeV4L2Device::interval() {
     std::lock_guard lock(m_lock);
     return m_interval;
 }
 
-int FakeV4L2Device::calls(unsigned long request)
-{
+int FakeV4L2Device::calls(unsigned long request) {
     std::lock_guard lock(m_lock);
     return m_calls[request];
 }
 
-int FakeV4L2Device::fail(int error)
-{
+int FakeV4L2Device::fail(int error) {
     errno = error;
     return -1;
 }
 
-FakeNode* FakeV4L2Device::nodeOf(int fd)
-{
+FakeNode* FakeV4L2Device::nodeOf(int fd) {
     const auto it = m_open.find(fd);
     return it == m_open.end() ? nullptr : &m_nodes.at(it->second);
 }
 
-int FakeV4L2Device::open(const std::string& path, int)
-{
+int FakeV4L2Device::open(const std::string& path, int) {
     std::lock_guard lock(m_lock);
     const auto it = m_nodes.find(path);
     if (it == m_nodes.end())
@@ -270,15 +253,13 @@ int FakeV4L2Device::open(const std::string& path, int)
     return m_nextFd++;
 }
 
-int FakeV4L2Device::close(int fd)
-{
+int FakeV4L2Device::close(int fd) {
     std::lock_guard lock(m_lock);
     m_gone.erase(fd);
     return m_open.erase(fd) ? 0 : fail(EBADF);
 }
 
-int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
-{
+int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     std::unique_lock lock(m_lock);
     ++m_calls[request];
     FakeNode* node = nodeOf(fd);
@@ -292,77 +273,72 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg)
         return fail(error);
     }
     switch (request) {
-        case VIDIOC_QUERYCAP:
-            *static_cast<v4l2_capability*>(arg) = node->cap;
-            return 0;
-        case VIDIOC_ENUM_FMT: {
-            auto* d = static_cast<v4l2_fmtdesc*>(arg);
-            if (d->index >= node->formats.size())
-                return fail(EINVAL);
-            const __u32 index = d->index;
-            *d = node->formats[index];
-            d->index = index;
-            return 0;
-        }
-        case VIDIOC_ENUM_FRAMESIZES: {
-            auto* s = static_cast<v4l2_frmsizeenum*>(arg);
-            const auto it = node->sizes.find(s->pixel_format);
-            if (it == node->sizes.end() || s->index >= it->second.size())
-                return fail(EINVAL);
-            const __u32 index = s->index;
-            const __u32 format = s->pixel_format;
-            *s = it->second[index];
-            s->index = index;
-            s->pixel_format = format;
-            return 0;
-        }
-        case VIDIOC_ENUM_FRAMEINTERVALS: {
-            auto* i = static_cast<v4l2_frmivalenum*>(arg);
-            const auto it = node->intervals.find({i->pixel_format, i->width, i->height});
-            if (it == node->intervals.end() || i->index >= it->second.size())
-                return fail(EINVAL);
-            const v4l2_frmivalenum& e = it->second[i->index];
-            i->type = e.type;
-            i->stepwise = e.stepwise;  // the union's largest member
-            return 0;
-        }
-        case VIDIOC_G_FMT:
-            static_cast<v4l2_format*>(arg)->fmt.pix = node->pix;
-            return 0;
-        case VIDIOC_S_FMT: {
-            if (m_streaming)
-                return fail(EBUSY);
-            v4l2_pix_format& p = static_cast<v4l2_format*>(arg)->fmt.pix;
-            node->pix.pixelformat =
-                p.pixelformat == V4L2_PIX_FMT_MJPEG && node->passesMjpeg ? V4L2_PIX_FMT_MJPEG : V4L2_PIX_FMT_BGR24;
-            node->pix.width = p.width;
-            node->pix.height = p.height;
-            node->pix.bytesperline = p.width * 3;
-            node->pix.sizeimage = p.width * p.height * 3;
-            p = node->pix;
-            return 0;
-        }
-        case VIDIOC_S_PARM: {
-            v4l2_fract& t = static_cast<v4l2_streamparm*>(arg)->parm.capture.timeperframe;
-            m_interval = node->acceptedInterval.value_or(t);
-            t = m_interval;
-            return 0;
-        }
-        case VIDIOC_G_PARM:
-            static_cast<v4l2_streamparm*>(arg)->parm.capture.timeperframe = m_interval;
-            return 0;
-        case VIDIOC_QUERYCTRL:
-        case VIDIOC_QUERYMENU:
-        case VIDIOC_G_CTRL:
-        case VIDIOC_S_CTRL:
-            return controlIoctl(*node, request, arg, lock);
-        default:
-            return streamIoctl(*node, request, arg);
+    case VIDIOC_QUERYCAP: *static_cast<v4l2_capability*>(arg) = node->cap; return 0;
+    case VIDIOC_ENUM_FMT: {
+        auto* d = static_cast<v4l2_fmtdesc*>(arg);
+        if (d->index >= node->formats.size())
+            return fail(EINVAL);
+        const __u32 index = d->index;
+        *d = node->formats[index];
+        d->index = index;
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMESIZES: {
+        auto* s = static_cast<v4l2_frmsizeenum*>(arg);
+        const auto it = node->sizes.find(s->pixel_format);
+        if (it == node->sizes.end() || s->index >= it->second.size())
+            return fail(EINVAL);
+        const __u32 index = s->index;
+        const __u32 format = s->pixel_format;
+        *s = it->second[index];
+        s->index = index;
+        s->pixel_format = format;
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMEINTERVALS: {
+        auto* i = static_cast<v4l2_frmivalenum*>(arg);
+        const auto it = node->intervals.find({i->pixel_format, i->width, i->height});
+        if (it == node->intervals.end() || i->index >= it->second.size())
+            return fail(EINVAL);
+        const v4l2_frmivalenum& e = it->second[i->index];
+        i->type = e.type;
+        i->stepwise = e.stepwise;  // the union's largest member
+        return 0;
+    }
+    case VIDIOC_G_FMT: static_cast<v4l2_format*>(arg)->fmt.pix = node->pix; return 0;
+    case VIDIOC_S_FMT: {
+        if (m_streaming)
+            return fail(EBUSY);
+        v4l2_pix_format& p = static_cast<v4l2_format*>(arg)->fmt.pix;
+        node->pix.pixelformat = p.pixelformat == V4L2_PIX_FMT_MJPEG && node->passesMjpeg
+                                    ? V4L2_PIX_FMT_MJPEG
+                                    : V4L2_PIX_FMT_BGR24;
+        node->pix.width = p.width;
+        node->pix.height = p.height;
+        node->pix.bytesperline = p.width * 3;
+        node->pix.sizeimage = p.width * p.height * 3;
+        p = node->pix;
+        return 0;
+    }
+    case VIDIOC_S_PARM: {
+        v4l2_fract& t = static_cast<v4l2_streamparm*>(arg)->parm.capture.timeperframe;
+        m_interval = node->acceptedInterval.value_or(t);
+        t = m_interval;
+        return 0;
+    }
+    case VIDIOC_G_PARM:
+        static_cast<v4l2_streamparm*>(arg)->parm.capture.timeperframe = m_interval;
+        return 0;
+    case VIDIOC_QUERYCTRL:
+    case VIDIOC_QUERYMENU:
+    case VIDIOC_G_CTRL:
+    case VIDIOC_S_CTRL: return controlIoctl(*node, request, arg, lock);
+    default: return streamIoctl(*node, request, arg);
     }
 }
 
-int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* arg, std::unique_lock<std::mutex>& lock)
-{
+int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* arg,
+                                 std::unique_lock<std::mutex>& lock) {
     auto find = [&](unsigned id) -> FakeControl* {
         for (FakeControl& c : node.controls)
             if (c.query.id == id)
@@ -390,7 +366,8 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     if (request == VIDIOC_QUERYMENU) {
         auto* m = static_cast<v4l2_querymenu*>(arg);
         const FakeControl* c = find(m->id);
-        const auto entry = c ? c->menu.find(static_cast<int>(m->index)) : std::map<int, std::string>::const_iterator{};
+        const auto entry = c ? c->menu.find(static_cast<int>(m->index))
+                             : std::map<int, std::string>::const_iterator{};
         if (!c || entry == c->menu.end())
             return fail(EINVAL);
         std::strncpy(reinterpret_cast<char*>(m->name), entry->second.c_str(), sizeof m->name - 1);
@@ -422,77 +399,78 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     return 0;
 }
 
-int FakeV4L2Device::streamIoctl(FakeNode& node, unsigned long request, void* arg)
-{
+int FakeV4L2Device::streamIoctl(FakeNode& node, unsigned long request, void* arg) {
     switch (request) {
-        case VIDIOC_REQBUFS: {
-            auto* r = static_cast<v4l2_requestbuffers*>(arg);
-            if (m_streaming)
-                return fail(EBUSY);
-            r->count = std::min(r->count, node.maxBuffers);
-            m_buffers.assign(r->count, Buffer{});
-            for (Buffer& b : m_buffers)
-                b.memory.assign(node.pix.sizeimage, 0);
-            return 0;
-        }
-        case VIDIOC_QUERYBUF: {
-            auto* b = static_cast<v4l2_buffer*>(arg);
-            if (b->index >= m_buffers.size())
-                return fail(EINVAL);
-            b->length = static_cast<__u32>(m_buffers[b->index].memory.size());
-            b->m.offset = b->index * 0x100000;
-            return 0;
-        }
-        case VIDIOC_QBUF: {
-            auto* b = static_cast<v4l2_buffer*>(arg);
-            if (b->index >= m_buffers.size() || m_buffers[b->index].queued)
-                return fail(EINVAL);
-            m_buffers[b->index].queued = true;
-            return 0;
-        }
-        case VIDIOC_STREAMON:
-            m_streaming = true;
-            if (onStreamOn)
-                onStreamOn(node);
-            return 0;
-        case VIDIOC_STREAMOFF:
-            m_streaming = false;
-            for (Buffer& b : m_buffers)
-                b.queued = false;
-            return 0;
-        case VIDIOC_DQBUF: {
-            auto* b = static_cast<v4l2_buffer*>(arg);
-            if (m_ready.empty())
-                return fail(EAGAIN);
-            const FakeStep::Item item = m_ready.front();
-            m_ready.pop_front();
-            if (item.error)
-                return fail(item.error);
-            const auto buffer = std::ranges::find_if(m_buffers, [](const Buffer& x) { return x.queued; });
-            if (buffer == m_buffers.end())
-                return fail(EAGAIN);
-            buffer->queued = false;
-            std::ranges::fill(buffer->memory, item.id);
-            const size_t size = std::min(item.payload.size(), buffer->memory.size());
-            std::copy_n(item.payload.begin(), size, buffer->memory.begin());
-            b->index = static_cast<__u32>(buffer - m_buffers.begin());
-            b->bytesused = item.bytesused.value_or(static_cast<__u32>(size ? size : buffer->memory.size()));
-            b->flags = item.flags;
-            b->sequence = m_sequence++;
-            b->timestamp = {static_cast<time_t>(b->sequence / 30), static_cast<suseconds_t>(b->sequence % 30 * 33333)};
-            return 0;
-        }
-        default:
-            return fail(ENOTTY);
+    case VIDIOC_REQBUFS: {
+        auto* r = static_cast<v4l2_requestbuffers*>(arg);
+        if (m_streaming)
+            return fail(EBUSY);
+        r->count = std::min(r->count, node.maxBuffers);
+        m_buffers.assign(r->count, Buffer{});
+        for (Buffer& b : m_buffers)
+            b.memory.assign(node.pix.sizeimage, 0);
+        return 0;
+    }
+    case VIDIOC_QUERYBUF: {
+        auto* b = static_cast<v4l2_buffer*>(arg);
+        if (b->index >= m_buffers.size())
+            return fail(EINVAL);
+        b->length = static_cast<__u32>(m_buffers[b->index].memory.size());
+        b->m.offset = b->index * 0x100000;
+        return 0;
+    }
+    case VIDIOC_QBUF: {
+        auto* b = static_cast<v4l2_buffer*>(arg);
+        if (b->index >= m_buffers.size() || m_buffers[b->index].queued)
+            return fail(EINVAL);
+        m_buffers[b->index].queued = true;
+        return 0;
+    }
+    case VIDIOC_STREAMON:
+        m_streaming = true;
+        if (onStreamOn)
+            onStreamOn(node);
+        return 0;
+    case VIDIOC_STREAMOFF:
+        m_streaming = false;
+        for (Buffer& b : m_buffers)
+            b.queued = false;
+        return 0;
+    case VIDIOC_DQBUF: {
+        auto* b = static_cast<v4l2_buffer*>(arg);
+        if (m_ready.empty())
+            return fail(EAGAIN);
+        const FakeStep::Item item = m_ready.front();
+        m_ready.pop_front();
+        if (item.error)
+            return fail(item.error);
+        const auto buffer =
+            std::ranges::find_if(m_buffers, [](const Buffer& x) { return x.queued; });
+        if (buffer == m_buffers.end())
+            return fail(EAGAIN);
+        buffer->queued = false;
+        std::ranges::fill(buffer->memory, item.id);
+        const size_t size = std::min(item.payload.size(), buffer->memory.size());
+        std::copy_n(item.payload.begin(), size, buffer->memory.begin());
+        b->index = static_cast<__u32>(buffer - m_buffers.begin());
+        b->bytesused =
+            item.bytesused.value_or(static_cast<__u32>(size ? size : buffer->memory.size()));
+        b->flags = item.flags;
+        b->sequence = m_sequence++;
+        b->timestamp = {static_cast<time_t>(b->sequence / 30),
+                        static_cast<suseconds_t>(b->sequence % 30 * 33333)};
+        return 0;
+    }
+    default: return fail(ENOTTY);
     }
 }
 
-void* FakeV4L2Device::mmap(size_t length, int, int, int fd, int64_t offset)
-{
+void* FakeV4L2Device::mmap(size_t length, int, int, int fd, int64_t offset) {
     std::lock_guard lock(m_lock);
     const size_t index = static_cast<size_t>(offset) / 0x100000;
     const bool gone = m_unplugged || m_gone.contains(fd);
-    if (gone || !nodeOf(fd) || index >= m_buffers.size() || length != m_buffers[index].memory.size()) {
+    if (gone || !nodeOf(fd) || index >= m_buffers.size() ||
+        length != m_buffers[index].memory.size()) {
         errno = gone ? ENODEV : EINVAL;
         return MAP_FAILED;
     }
@@ -500,8 +478,7 @@ void* FakeV4L2Device::mmap(size_t length, int, int, int fd, int64_t offset)
     return m_buffers[index].memory.data();
 }
 
-int FakeV4L2Device::munmap(void* start, size_t)
-{
+int FakeV4L2Device::munmap(void* start, size_t) {
     std::lock_guard lock(m_lock);
     for (Buffer& b : m_buffers)
         if (b.memory.data() == start && b.mapped) {
@@ -513,8 +490,7 @@ int FakeV4L2Device::munmap(void* start, size_t)
 
 // Plays the next step; with none left, waits (like a camera between frames) until a step
 // is added or another descriptor becomes ready, never reporting a stall on its own.
-int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int)
-{
+int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int) {
     for (nfds_t i = 0; i < count; ++i)
         fds[i].revents = 0;
     std::unique_lock lock(m_lock);
@@ -551,16 +527,12 @@ int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int)
             m_steps.pop_front();
             m_waiting = false;
             switch (step.kind) {
-                case FakeStep::Kind::Ready:
-                    m_ready.insert(m_ready.end(), step.items.begin(), step.items.end());
-                    continue;
-                case FakeStep::Kind::PollTimeout:
-                    return 0;
-                case FakeStep::Kind::PollError:
-                    device->revents = POLLERR;
-                    return 1;
-                case FakeStep::Kind::PollErrno:
-                    return fail(step.error);
+            case FakeStep::Kind::Ready:
+                m_ready.insert(m_ready.end(), step.items.begin(), step.items.end());
+                continue;
+            case FakeStep::Kind::PollTimeout: return 0;
+            case FakeStep::Kind::PollError: device->revents = POLLERR; return 1;
+            case FakeStep::Kind::PollErrno: return fail(step.error);
             }
         }
         m_waiting = true;

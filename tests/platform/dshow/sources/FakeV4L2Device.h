@@ -31,9 +31,9 @@ struct FakeControl {
 struct FakeStep {
     enum class Kind { Ready, PollTimeout, PollError, PollErrno };
     struct Item {
-        int error = 0;             // the dequeue fails with this errno instead
-        BYTE id = 0;               // every image byte of the frame
-        __u32 flags = 0;           // V4L2_BUF_FLAG_*
+        int error = 0;                   // the dequeue fails with this errno instead
+        BYTE id = 0;                     // every image byte of the frame
+        __u32 flags = 0;                 // V4L2_BUF_FLAG_*
         std::optional<__u32> bytesused;  // default: the whole image, or the payload
         std::vector<BYTE> payload;       // a compressed frame, in place of id bytes
     };
@@ -51,11 +51,12 @@ struct FakeNode {
     v4l2_capability cap{};
     std::vector<v4l2_fmtdesc> formats;
     std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by pixel format
-    std::map<std::tuple<__u32, __u32, __u32>, std::vector<v4l2_frmivalenum>> intervals;  // by format, width, height
-    v4l2_pix_format pix{};                                     // the current format
-    std::optional<v4l2_fract> acceptedInterval;                // what S_PARM settles on
-    std::vector<FakeControl> controls;                         // by increasing id
-    bool walksControls = true;                                 // V4L2_CTRL_FLAG_NEXT_CTRL
+    std::map<std::tuple<__u32, __u32, __u32>, std::vector<v4l2_frmivalenum>>
+        intervals;                               // by format, width, height
+    v4l2_pix_format pix{};                       // the current format
+    std::optional<v4l2_fract> acceptedInterval;  // what S_PARM settles on
+    std::vector<FakeControl> controls;           // by increasing id
+    bool walksControls = true;                   // V4L2_CTRL_FLAG_NEXT_CTRL
     bool passesMjpeg = false;  // S_FMT grants MJPEG (else it grants BGR24, as if converting)
     int openError = 0;
     unsigned maxBuffers = 4;
@@ -110,7 +111,8 @@ private:
         bool mapped = false;
     };
     int fail(int error);
-    int controlIoctl(FakeNode& node, unsigned long request, void* arg, std::unique_lock<std::mutex>& lock);
+    int controlIoctl(FakeNode& node, unsigned long request, void* arg,
+                     std::unique_lock<std::mutex>& lock);
     int streamIoctl(FakeNode& node, unsigned long request, void* arg);
     FakeNode* nodeOf(int fd);
 
@@ -126,7 +128,7 @@ private:
     std::vector<Buffer> m_buffers;
     bool m_streaming = false;
     bool m_unplugged = false;
-    std::set<int> m_gone;  // descriptors of a removed device
+    std::set<int> m_gone;    // descriptors of a removed device
     bool m_waiting = false;  // a poll is waiting for a step
     unsigned m_sequence = 0;
     v4l2_fract m_interval{1, 30};

@@ -12,8 +12,7 @@ constexpr Area Processing{220, 140, 200, 200};
 constexpr Area White{70, 340, 100, 100};
 constexpr Area Black{470, 340, 100, 100};
 
-double dfs(const FrameView& v, const Area& a)
-{
+double dfs(const FrameView& v, const Area& a) {
     long sum = 0;
     for (LONG y = a.y; y < a.y + a.height; ++y)
         for (LONG x = a.x; x + 1 < a.x + a.width; ++x)
@@ -21,8 +20,7 @@ double dfs(const FrameView& v, const Area& a)
     return static_cast<double>(sum);
 }
 
-double mean(const FrameView& v, const Area& a)
-{
+double mean(const FrameView& v, const Area& a) {
     double sum = 0;
     for (LONG y = a.y; y < a.y + a.height; ++y)
         for (LONG x = a.x; x < a.x + a.width; ++x)
@@ -31,8 +29,7 @@ double mean(const FrameView& v, const Area& a)
 }
 
 // Contrast of the area split at its mean, relative to the white-to-black contrast.
-double mtf(const FrameView& v)
-{
+double mtf(const FrameView& v) {
     const double m = mean(v, Processing);
     double high = 0, low = 0;
     int highCount = 0, lowCount = 0;
@@ -50,8 +47,7 @@ double mtf(const FrameView& v)
 
 }  // namespace
 
-TEST(FocusPeak, DfsAndMtfAreHighestAtBestFocusAndFallAwayFromIt)
-{
+TEST(FocusPeak, DfsAndMtfAreHighestAtBestFocusAndFallAwayFromIt) {
     SimulatedCamera camera("cam");  // 640 x 480, default noise
     std::vector<BYTE> frame(capture::frameBytes(640, 480));
     const FrameView view{frame.data(), 640, 480};

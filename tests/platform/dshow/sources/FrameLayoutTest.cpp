@@ -4,8 +4,7 @@
 
 #include "dshow/sources/FrameLayout.h"
 
-TEST(FrameLayout, StrideRoundsRowsUpToFourBytes)
-{
+TEST(FrameLayout, StrideRoundsRowsUpToFourBytes) {
     const struct {
         LONG width;
         LONG stride;
@@ -14,8 +13,7 @@ TEST(FrameLayout, StrideRoundsRowsUpToFourBytes)
         EXPECT_EQ(capture::frameStride(c.width), c.stride) << "width " << c.width;
 }
 
-TEST(FrameLayout, TopDownRowsLandBottomUpWithClearedPadding)
-{
+TEST(FrameLayout, TopDownRowsLandBottomUpWithClearedPadding) {
     // 5 x 3 pixels, source rows 20 bytes apart (15 used); frame rows are 16 bytes.
     constexpr LONG Width = 5, Height = 3;
     BYTE src[Height][20];

@@ -8,8 +8,7 @@
 
 namespace {
 
-std::vector<BYTE> render(SimulatedCamera& camera)
-{
+std::vector<BYTE> render(SimulatedCamera& camera) {
     const CaptureFormat f = camera.currentFormat();
     std::vector<BYTE> frame(capture::frameBytes(f.width, f.height));
     EXPECT_TRUE(camera.renderFrame(frame.data(), frame.size()));
@@ -18,18 +17,19 @@ std::vector<BYTE> render(SimulatedCamera& camera)
 
 }  // namespace
 
-TEST(SimulatedCamera, OffersFiveSizesAtThirtyFramesAndStartsAt640x480)
-{
+TEST(SimulatedCamera, OffersFiveSizesAtThirtyFramesAndStartsAt640x480) {
     SimulatedCamera camera("cam");
-    const std::vector<CaptureFormat> expected = {
-        {320, 240, 333333}, {640, 480, 333333}, {800, 600, 333333}, {1280, 720, 333333}, {1920, 1080, 333333}};
+    const std::vector<CaptureFormat> expected = {{320, 240, 333333},
+                                                 {640, 480, 333333},
+                                                 {800, 600, 333333},
+                                                 {1280, 720, 333333},
+                                                 {1920, 1080, 333333}};
     EXPECT_EQ(camera.formats(), expected);
     EXPECT_EQ(camera.currentFormat(), (CaptureFormat{640, 480, 333333}));
     EXPECT_EQ(camera.friendlyName(), "cam");
 }
 
-TEST(SimulatedCamera, SetFormatAcceptsOnlyOfferedFormats)
-{
+TEST(SimulatedCamera, SetFormatAcceptsOnlyOfferedFormats) {
     const struct {
         CaptureFormat format;
         bool accepted;
@@ -41,15 +41,16 @@ TEST(SimulatedCamera, SetFormatAcceptsOnlyOfferedFormats)
     for (const auto& c : cases) {
         SimulatedCamera camera("cam");
         const CaptureFormat before = camera.currentFormat();
-        EXPECT_EQ(camera.setFormat(c.format), c.accepted) << c.format.width << "x" << c.format.height;
-        const CaptureFormat expected =
-            c.accepted ? CaptureFormat{c.format.width, c.format.height, SimulatedCamera::FrameInterval} : before;
+        EXPECT_EQ(camera.setFormat(c.format), c.accepted)
+            << c.format.width << "x" << c.format.height;
+        const CaptureFormat expected = c.accepted ? CaptureFormat{c.format.width, c.format.height,
+                                                                  SimulatedCamera::FrameInterval}
+                                                  : before;
         EXPECT_EQ(camera.currentFormat(), expected) << c.format.width << "x" << c.format.height;
     }
 }
 
-TEST(SimulatedCamera, ControlsFormTheImageQualityPageAndClamp)
-{
+TEST(SimulatedCamera, ControlsFormTheImageQualityPageAndClamp) {
     SimulatedCamera camera("cam");
     const std::vector<SourceControl> page = camera.controls();
     ASSERT_EQ(page.size(), SimulatedCamera::ControlCount);
@@ -75,15 +76,15 @@ TEST(SimulatedCamera, ControlsFormTheImageQualityPageAndClamp)
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(SUCCEEDED(camera.setControl(c.index, c.value)));
-        EXPECT_EQ(camera.controls()[c.index].value, c.stored) << page[c.index].name << " set to " << c.value;
+        EXPECT_EQ(camera.controls()[c.index].value, c.stored)
+            << page[c.index].name << " set to " << c.value;
     }
     EXPECT_TRUE(FAILED(camera.setControl(SimulatedCamera::ControlCount, 0)));
     EXPECT_TRUE(FAILED(camera.start({}, {})));
 }
 
 // The default white and black sampling areas for each offered size (x, y, width, height).
-TEST(SimulatedCamera, PatchesCoverTheDefaultSamplingAreasAtAnyFocus)
-{
+TEST(SimulatedCamera, PatchesCoverTheDefaultSamplingAreasAtAnyFocus) {
     const struct {
         LONG width, height;
         Area white, black;
@@ -115,8 +116,7 @@ TEST(SimulatedCamera, PatchesCoverTheDefaultSamplingAreasAtAnyFocus)
     }
 }
 
-TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast)
-{
+TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast) {
     SimulatedCamera camera("cam");
     camera.setFormat({320, 240, 0});
     camera.setControl(SimulatedCamera::Noise, 0);
@@ -145,8 +145,7 @@ TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast)
     EXPECT_TRUE(std::ranges::all_of(tooSmall, [](BYTE b) { return b == 0x5A; }));
 }
 
-TEST(SimulatedCamera, NoiseStaysSmallAndChangesFromFrameToFrame)
-{
+TEST(SimulatedCamera, NoiseStaysSmallAndChangesFromFrameToFrame) {
     SimulatedCamera camera("cam");
     camera.setFormat({320, 240, 0});
     camera.setControl(SimulatedCamera::Noise, 30);

@@ -15,8 +15,7 @@ namespace {
 
 // Blocks the way a source's streaming thread does until a stop arrives: on the condition or
 // on the descriptor beside a device that never becomes ready.
-void waitForStop(StreamThread& thread, StreamThread::Wake wake)
-{
+void waitForStop(StreamThread& thread, StreamThread::Wake wake) {
     if (wake == StreamThread::Wake::Condition) {
         while (!thread.waitUntil(std::chrono::steady_clock::now() + 1h)) {
         }
@@ -31,8 +30,7 @@ class StreamThreadWake : public testing::TestWithParam<StreamThread::Wake> {};
 
 }  // namespace
 
-TEST_P(StreamThreadWake, StopWakesTheThreadAndJoinsIt)
-{
+TEST_P(StreamThreadWake, StopWakesTheThreadAndJoinsIt) {
     StreamThread thread(GetParam());
     for (int run = 0; run < 2; ++run) {
         std::atomic<bool> waiting{false};
@@ -45,7 +43,9 @@ TEST_P(StreamThreadWake, StopWakesTheThreadAndJoinsIt)
             waiting = true;
             waitForStop(thread, GetParam());
             ended = true;
-        }), S_OK) << "run " << run;
+        }),
+                  S_OK)
+            << "run " << run;
         EXPECT_TRUE(thread.running());
         EXPECT_EQ(thread.start([] {}), E_UNEXPECTED) << "one thread at a time";
         while (!waiting)
@@ -59,4 +59,5 @@ TEST_P(StreamThreadWake, StopWakesTheThreadAndJoinsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StreamThreadWake,
-                         testing::Values(StreamThread::Wake::Condition, StreamThread::Wake::Descriptor));
+                         testing::Values(StreamThread::Wake::Condition,
+                                         StreamThread::Wake::Descriptor));

@@ -18,8 +18,7 @@ namespace {
 // Collects what the streaming thread delivers; the test thread waits for a number of frames.
 class FrameSink {
 public:
-    CaptureSource::FrameCallback callback()
-    {
+    CaptureSource::FrameCallback callback() {
         return [this](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
             std::lock_guard lock(m_lock);
             m_sizes.push_back(bytes);
@@ -29,14 +28,12 @@ public:
             m_arrived.notify_all();
         };
     }
-    bool waitFor(size_t count)
-    {
+    bool waitFor(size_t count) {
         std::unique_lock lock(m_lock);
         return m_arrived.wait_for(lock, 10s, [&] { return m_sizes.size() >= count; });
     }
     template <typename F>
-    auto read(F f)
-    {
+    auto read(F f) {
         std::lock_guard lock(m_lock);
         return f(*this);
     }
@@ -53,8 +50,7 @@ private:
 
 }  // namespace
 
-TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval)
-{
+TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval) {
     SimulatedCamera camera("cam");
     ASSERT_TRUE(camera.setFormat({320, 240, 333333}));
     camera.setControl(SimulatedCamera::Noise, 0);
@@ -83,8 +79,7 @@ TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval)
     EXPECT_GE(elapsed, 5 * 33ms);
 }
 
-TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
-{
+TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread) {
     SimulatedCamera camera("cam");
     ASSERT_TRUE(camera.setFormat({320, 240, 0}));
     std::vector<BYTE> lent(capture::frameBytes(320, 240));
@@ -97,11 +92,13 @@ TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
     auto record = sink.callback();
     std::vector<const BYTE*> pointers;  // streaming thread until stop returns
     char name[16] = {};
-    ASSERT_TRUE(SUCCEEDED(camera.start([&](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
-        pointers.push_back(bits);
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        record(bits, bytes, timestamp);
-    }, {})));
+    ASSERT_TRUE(SUCCEEDED(camera.start(
+        [&](const BYTE* bits, LONG bytes, LONGLONG timestamp) {
+            pointers.push_back(bits);
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            record(bits, bytes, timestamp);
+        },
+        {})));
     ASSERT_TRUE(sink.waitFor(2));
     camera.stop();
 
@@ -109,23 +106,25 @@ TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread)
     EXPECT_EQ(pointers[0], lent.data());
     // The chart's top edge is black plus the default noise of up to 2 levels, which differs from
     // frame to frame.
-    EXPECT_NEAR(lent.back(), capture::ChartBlack, 2) << "the chart's top edge, rendered into the lent buffer";
+    EXPECT_NEAR(lent.back(), capture::ChartBlack, 2)
+        << "the chart's top edge, rendered into the lent buffer";
     EXPECT_NE(pointers[1], lent.data()) << "without a lent buffer the camera uses its own";
     EXPECT_NEAR(sink.read([](FrameSink& s) { return s.m_last.back(); }), capture::ChartBlack, 2);
     EXPECT_STREQ(name, "capture-stream");
 }
 
-TEST(SimulatedCameraStreaming, NoCallbackRunsAfterStopReturns)
-{
+TEST(SimulatedCameraStreaming, NoCallbackRunsAfterStopReturns) {
     SimulatedCamera camera("cam");
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
-    ASSERT_TRUE(SUCCEEDED(camera.start([&](const BYTE*, LONG, LONGLONG) {
-        inside = true;
-        std::this_thread::sleep_for(20ms);  // widen the window in which stop() can arrive
-        ++calls;
-        inside = false;
-    }, {})));
+    ASSERT_TRUE(SUCCEEDED(camera.start(
+        [&](const BYTE*, LONG, LONGLONG) {
+            inside = true;
+            std::this_thread::sleep_for(20ms);  // widen the window in which stop() can arrive
+            ++calls;
+            inside = false;
+        },
+        {})));
     while (calls < 2)
         std::this_thread::sleep_for(1ms);
     camera.stop();
@@ -135,8 +134,7 @@ TEST(SimulatedCameraStreaming, NoCallbackRunsAfterStopReturns)
     EXPECT_EQ(calls.load(), after);
 }
 
-TEST(SimulatedCameraStreaming, StartAndStopRepeatAndFormatIsFixedWhileStreaming)
-{
+TEST(SimulatedCameraStreaming, StartAndStopRepeatAndFormatIsFixedWhileStreaming) {
     SimulatedCamera camera("cam");
     for (const CaptureFormat& format : {CaptureFormat{320, 240, 0}, CaptureFormat{800, 600, 0}}) {
         ASSERT_TRUE(camera.setFormat(format));
@@ -155,8 +153,7 @@ TEST(SimulatedCameraStreaming, StartAndStopRepeatAndFormatIsFixedWhileStreaming)
     }
 }
 
-TEST(SimulatedCameraStreaming, ControlsChangeSafelyWhileStreamingAndTheSweepMovesFocus)
-{
+TEST(SimulatedCameraStreaming, ControlsChangeSafelyWhileStreamingAndTheSweepMovesFocus) {
     SimulatedCamera camera("cam");
     camera.setFormat({320, 240, 0});
     FrameSink sink;
@@ -180,8 +177,7 @@ TEST(SimulatedCameraStreaming, ControlsChangeSafelyWhileStreamingAndTheSweepMove
     camera.stop();
 }
 
-TEST(SimulatedCameraStreaming, DestroyingAStreamingCameraStopsIt)
-{
+TEST(SimulatedCameraStreaming, DestroyingAStreamingCameraStopsIt) {
     std::atomic<int> calls{0};
     {
         SimulatedCamera camera("cam");
@@ -196,8 +192,7 @@ TEST(SimulatedCameraStreaming, DestroyingAStreamingCameraStopsIt)
 
 // The unplug seam: frames stop that long after each start, the stream ends as a removed
 // V4L2 camera's does, and the next start streams again.
-TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice)
-{
+TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice) {
     SimulatedCamera camera("cam", 300ms);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -207,11 +202,11 @@ TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice)
         std::vector<HRESULT> ends;  // guarded by lock
         const auto started = std::chrono::steady_clock::now();
         ASSERT_EQ(camera.start(sink.callback(),
-                                     [&](HRESULT reason) {
-                                         std::lock_guard hold(lock);
-                                         ends.push_back(reason);
-                                         changed.notify_all();
-                                     }),
+                               [&](HRESULT reason) {
+                                   std::lock_guard hold(lock);
+                                   ends.push_back(reason);
+                                   changed.notify_all();
+                               }),
                   S_OK);
         EXPECT_FALSE(camera.lost());
         {
@@ -223,7 +218,8 @@ TEST(SimulatedCameraStreaming, UnplugSeamEndsEachStreamAsALostDevice)
         const size_t delivered = sink.read([](FrameSink& s) { return s.m_sizes.size(); });
         EXPECT_GE(delivered, 1u) << "frames came before the unplug";
         std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(sink.read([](FrameSink& s) { return s.m_sizes.size(); }), delivered) << "frames after the unplug";
+        EXPECT_EQ(sink.read([](FrameSink& s) { return s.m_sizes.size(); }), delivered)
+            << "frames after the unplug";
         camera.stop();
         std::lock_guard hold(lock);
         ASSERT_EQ(ends.size(), 1u);

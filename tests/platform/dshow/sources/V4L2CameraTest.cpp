@@ -10,19 +10,18 @@
 
 using namespace std::chrono_literals;
 
-TEST(V4L2Camera, NodesThatAreNoCaptureDeviceAreRefused)
-{
+TEST(V4L2Camera, NodesThatAreNoCaptureDeviceAreRefused) {
     EXPECT_EQ(V4L2Camera::open("/dev/null"), nullptr);
     EXPECT_EQ(V4L2Camera::open("/nonexistent/video0"), nullptr);
 }
 
 // Runs only where a camera is attached.
-TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat)
-{
+TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat) {
     std::shared_ptr<V4L2Camera> camera;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-        if (entry.path().filename().string().starts_with("video") && (camera = V4L2Camera::open(entry.path())))
+        if (entry.path().filename().string().starts_with("video") &&
+            (camera = V4L2Camera::open(entry.path())))
             break;
     }
     if (!camera)
@@ -33,11 +32,13 @@ TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat)
     std::atomic<int> frames{0};
     std::atomic<LONG> wrongSize{0};
     const LONG expected = format.height * capture::frameStride(format.width);
-    ASSERT_TRUE(SUCCEEDED(camera->start([&](const BYTE*, LONG bytes, LONGLONG) {
-        if (bytes != expected)
-            wrongSize = bytes;
-        ++frames;
-    }, {})));
+    ASSERT_TRUE(SUCCEEDED(camera->start(
+        [&](const BYTE*, LONG bytes, LONGLONG) {
+            if (bytes != expected)
+                wrongSize = bytes;
+            ++frames;
+        },
+        {})));
     EXPECT_FALSE(camera->setFormat(format));
     for (int i = 0; i < 500 && frames < 3; ++i)
         std::this_thread::sleep_for(10ms);

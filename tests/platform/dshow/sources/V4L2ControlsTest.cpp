@@ -13,8 +13,7 @@ namespace {
 
 class V4L2Controls : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_device = std::make_shared<FakeV4L2Device>();
         FakeNode node = uvcWebcam();
         // Continuous autofocus makes manual focus inactive, as UVC drivers do.
@@ -34,14 +33,13 @@ protected:
     virtual void adjust(FakeNode&) {}
 
     // The index of the control named name, or npos.
-    size_t indexOf(const std::string& name) const
-    {
+    size_t indexOf(const std::string& name) const {
         const auto controls = m_camera->controls();
         const auto it = std::ranges::find(controls, name, &SourceControl::name);
-        return it == controls.end() ? std::string::npos : static_cast<size_t>(it - controls.begin());
+        return it == controls.end() ? std::string::npos
+                                    : static_cast<size_t>(it - controls.begin());
     }
-    SourceControl control(const std::string& name) const
-    {
+    SourceControl control(const std::string& name) const {
         const size_t index = indexOf(name);
         EXPECT_NE(index, std::string::npos) << name;
         return index == std::string::npos ? SourceControl{} : m_camera->controls()[index];
@@ -51,8 +49,7 @@ protected:
     std::shared_ptr<V4L2Camera> m_camera;
 };
 
-TEST_F(V4L2Controls, WalksUserAndCameraClassesShowingWhatThePageCanEdit)
-{
+TEST_F(V4L2Controls, WalksUserAndCameraClassesShowingWhatThePageCanEdit) {
     std::vector<std::string> names;
     for (const SourceControl& c : m_camera->controls())
         names.push_back(c.name);
@@ -61,8 +58,7 @@ TEST_F(V4L2Controls, WalksUserAndCameraClassesShowingWhatThePageCanEdit)
                                                "Focus, Automatic Continuous"}));
 }
 
-TEST_F(V4L2Controls, MenuOffersOnlyTheNamedEntriesAndTranslatesChoices)
-{
+TEST_F(V4L2Controls, MenuOffersOnlyTheNamedEntriesAndTranslatesChoices) {
     const size_t exposure = indexOf("Auto Exposure");
     SourceControl c = control("Auto Exposure");
     EXPECT_EQ(c.kind, SourceControl::Kind::Choice);
@@ -81,8 +77,7 @@ TEST_F(V4L2Controls, MenuOffersOnlyTheNamedEntriesAndTranslatesChoices)
     EXPECT_EQ(m_device->controlValue(V4L2_CID_EXPOSURE_AUTO), 3);
 }
 
-TEST_F(V4L2Controls, InactiveFocusFollowsAutofocusAfterEverySet)
-{
+TEST_F(V4L2Controls, InactiveFocusFollowsAutofocusAfterEverySet) {
     EXPECT_EQ(control("Focus, Absolute").flags, unsigned(SourceControl::Disabled));
     EXPECT_EQ(m_camera->setControl(indexOf("Focus, Automatic Continuous"), 0), S_OK);
     EXPECT_EQ(control("Focus, Absolute").flags, 0u);
@@ -92,8 +87,7 @@ TEST_F(V4L2Controls, InactiveFocusFollowsAutofocusAfterEverySet)
     EXPECT_EQ(control("Focus, Absolute").flags, unsigned(SourceControl::Disabled));
 }
 
-TEST_F(V4L2Controls, ValuesTheDeviceChangedByItselfAreReadAgainAfterASet)
-{
+TEST_F(V4L2Controls, ValuesTheDeviceChangedByItselfAreReadAgainAfterASet) {
     // The driver moved brightness (e.g. an automatic mode) since the list was read.
     m_device->afterSet = [](FakeNode& n, unsigned id, int) {
         if (id == V4L2_CID_FOCUS_AUTO)
@@ -103,8 +97,7 @@ TEST_F(V4L2Controls, ValuesTheDeviceChangedByItselfAreReadAgainAfterASet)
     EXPECT_EQ(control("Brightness").value, 40);
 }
 
-TEST_F(V4L2Controls, RefusedSetKeepsTheValueAndSaysWhy)
-{
+TEST_F(V4L2Controls, RefusedSetKeepsTheValueAndSaysWhy) {
     const size_t brightness = indexOf("Brightness");
     for (int error : {EACCES, EINVAL, EBUSY}) {
         m_device->failNext(VIDIOC_S_CTRL, error);
@@ -120,8 +113,7 @@ TEST_F(V4L2Controls, RefusedSetKeepsTheValueAndSaysWhy)
 }
 
 // The image-quality page shows what the device says and passes a refusal on with its cause.
-TEST_F(V4L2Controls, ThePageShowsFlagsChoicesAndRefusals)
-{
+TEST_F(V4L2Controls, ThePageShowsFlagsChoicesAndRefusals) {
     using com::ComPtr;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     {
@@ -156,15 +148,13 @@ TEST_F(V4L2Controls, ThePageShowsFlagsChoicesAndRefusals)
 }
 
 class V4L2ControlFlags : public V4L2Controls {
-    void adjust(FakeNode& node) override
-    {
+    void adjust(FakeNode& node) override {
         node.controls[1].query.flags |= V4L2_CTRL_FLAG_READ_ONLY;  // brightness
         node.controls[6].query.flags |= V4L2_CTRL_FLAG_GRABBED;    // focus automatic
     }
 };
 
-TEST_F(V4L2ControlFlags, ReadOnlyAndGrabbedControlsAreShownNotEditable)
-{
+TEST_F(V4L2ControlFlags, ReadOnlyAndGrabbedControlsAreShownNotEditable) {
     EXPECT_EQ(control("Brightness").flags, unsigned(SourceControl::ReadOnly));
     EXPECT_EQ(control("Focus, Automatic Continuous").flags, unsigned(SourceControl::ReadOnly));
     EXPECT_EQ(captureErrno(m_camera->setControl(indexOf("Brightness"), 3)), EACCES);
@@ -174,8 +164,7 @@ class V4L2ControlsWithoutWalk : public V4L2Controls {
     void adjust(FakeNode& node) override { node.walksControls = false; }
 };
 
-TEST_F(V4L2ControlsWithoutWalk, FallsBackToTheCommonControls)
-{
+TEST_F(V4L2ControlsWithoutWalk, FallsBackToTheCommonControls) {
     EXPECT_EQ(m_camera->controls().size(), 4u);
     EXPECT_NE(indexOf("Focus, Absolute"), std::string::npos);
 }

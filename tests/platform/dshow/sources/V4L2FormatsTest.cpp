@@ -17,29 +17,26 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-std::vector<Size> sizesOf(const V4L2Camera& camera)
-{
+std::vector<Size> sizesOf(const V4L2Camera& camera) {
     std::vector<Size> sizes;
     for (const CaptureFormat& f : camera.formats())
         sizes.push_back({f.width, f.height});
     return sizes;
 }
 
-std::ostream& operator<<(std::ostream& out, const Size& s)
-{
+std::ostream& operator<<(std::ostream& out, const Size& s) {
     return out << s.width << "x" << s.height;
 }
 
-v4l2_frmsizeenum range(__u32 type, __u32 minW, __u32 maxW, __u32 stepW, __u32 minH, __u32 maxH, __u32 stepH)
-{
+v4l2_frmsizeenum range(__u32 type, __u32 minW, __u32 maxW, __u32 stepW, __u32 minH, __u32 maxH,
+                       __u32 stepH) {
     v4l2_frmsizeenum s{};
     s.type = type;
     s.stepwise = {minW, maxW, stepW, minH, maxH, stepH};
     return s;
 }
 
-std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& device, FakeNode node)
-{
+std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& device, FakeNode node) {
     device->add("/dev/video0", std::move(node));
     return V4L2Camera::open("/dev/video0", device);
 }
@@ -47,8 +44,7 @@ std::shared_ptr<V4L2Camera> openNode(const std::shared_ptr<FakeV4L2Device>& devi
 // The webcam sends YUYV at 30, 10 and 5 fps and MJPEG at 30 fps at every size; libv4l2's
 // BGR24 list follows YUYV. Each size streams at 30 fps: YUYV (as converted BGR24) where it is
 // as fast as MJPEG, MJPEG where only MJPEG is; whichever format the camera lists first.
-TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
-{
+TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat) {
     struct Case {
         LONG width, height;
         __u32 streamed;
@@ -80,25 +76,38 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat)
             EXPECT_EQ(now.pix.pixelformat, c.streamed);
             EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
             const v4l2_fract asked = device->interval();
-            EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333) << "the rate asked of the device";
+            EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333)
+                << "the rate asked of the device";
             EXPECT_EQ(camera->currentFormat().frameInterval, 333333);
             camera->stop();
         }
     }
 }
 
-TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps)
-{
+TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps) {
     struct Case {
         const char* what;
         v4l2_frmsizeenum range;
         std::vector<Size> expected;
     };
     const Case cases[] = {
-        {"continuous", range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
-         {{320, 240}, {352, 288}, {640, 360}, {640, 480}, {800, 600}, {960, 540}, {1024, 768}, {1280, 720},
-          {1280, 960}, {1280, 1024}, {1600, 900}, {1920, 1080}, {700, 500}}},
-        {"steps of 64 x 60 up to 1280 x 720", range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
+        {"continuous",
+         range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
+         {{320, 240},
+          {352, 288},
+          {640, 360},
+          {640, 480},
+          {800, 600},
+          {960, 540},
+          {1024, 768},
+          {1280, 720},
+          {1280, 960},
+          {1280, 1024},
+          {1600, 900},
+          {1920, 1080},
+          {700, 500}}},
+        {"steps of 64 x 60 up to 1280 x 720",
+         range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
          {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {700, 500}}},
     };
     for (const Case& c : cases) {
@@ -115,8 +124,7 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps)
     }
 }
 
-TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
-{
+TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported) {
     auto device = std::make_shared<FakeV4L2Device>();
     FakeNode node = uvcWebcam();
     node.acceptedInterval = v4l2_fract{1, 15};  // e.g. too little bandwidth for 30
@@ -129,8 +137,7 @@ TEST(V4L2Formats, TheRateTheDeviceSettlesOnIsReported)
     camera->stop();
 }
 
-TEST(V4L2Formats, StartFailuresKeepTheirCause)
-{
+TEST(V4L2Formats, StartFailuresKeepTheirCause) {
     struct Case {
         unsigned long request;
         int error;
@@ -157,8 +164,7 @@ TEST(V4L2Formats, StartFailuresKeepTheirCause)
     }
 }
 
-TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
-{
+TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam("HD Webcam", "usb-0000:00:14.0-1"));
     FakeNode metadata = uvcWebcam("HD Webcam", "usb-0000:00:14.0-1");
@@ -166,7 +172,8 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
     device->add("/dev/video1", metadata);
     device->add("/dev/video2", uvcWebcam("HD Webcam", "usb-0000:00:14.0-2"));
     FakeNode infrared = uvcWebcam("IR Camera", "usb-0000:00:14.0-3");
-    infrared.formats = {fakeFormat(V4L2_PIX_FMT_GREY), fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
+    infrared.formats = {fakeFormat(V4L2_PIX_FMT_GREY),
+                        fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
     device->add("/dev/video4", infrared);
     device->add("/dev/video6", uvcWebcam("Other Camera", "usb-0000:00:14.0-4"));
     FakeNode locked = uvcWebcam();
@@ -174,14 +181,15 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
     device->add("/dev/video8", locked);
 
     std::ostringstream problems;
-    const auto cameras = V4L2Camera::openAll(
-        {"/dev/video0", "/dev/video1", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8", "/dev/video9"},
-        device, problems);
+    const auto cameras =
+        V4L2Camera::openAll({"/dev/video0", "/dev/video1", "/dev/video2", "/dev/video4",
+                             "/dev/video6", "/dev/video8", "/dev/video9"},
+                            device, problems);
     std::vector<std::string> names;
     for (const auto& camera : cameras)
         names.push_back(camera->friendlyName());
-    EXPECT_EQ(names, (std::vector<std::string>{"HD Webcam (usb-0000:00:14.0-1)", "HD Webcam (usb-0000:00:14.0-2)",
-                                               "Other Camera"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"HD Webcam (usb-0000:00:14.0-1)",
+                                               "HD Webcam (usb-0000:00:14.0-2)", "Other Camera"}));
     // Only the node that exists but cannot be opened is reported, with the reason.
     EXPECT_NE(problems.str().find("/dev/video8"), std::string::npos) << problems.str();
     EXPECT_NE(problems.str().find(std::strerror(EACCES)), std::string::npos) << problems.str();
@@ -192,14 +200,14 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut)
 
 // Node numbers follow plug order; the list follows ports, so a camera keeps its number.
 // Controls are read only when a camera's are asked for.
-TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread)
-{
+TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam("Zeta", "usb-0000:00:14.0-3"));
     device->add("/dev/video2", uvcWebcam("Beta", "usb-0000:00:14.0-1"));
     device->add("/dev/video4", uvcWebcam("Alpha", "usb-0000:00:14.0-1"));
     std::ostringstream problems;
-    const auto cameras = V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
+    const auto cameras =
+        V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
     std::vector<std::string> names;
     for (const auto& camera : cameras)
         names.push_back(camera->friendlyName());
@@ -213,19 +221,20 @@ TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread)
 
 // A camera that exists but refuses to open is kept with its cause for the operator; a node
 // that has gone is no camera.
-TEST(V4L2Listing, RefusedCamerasAreKeptWithTheirCause)
-{
+TEST(V4L2Listing, RefusedCamerasAreKeptWithTheirCause) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam());
-    for (const auto& [path, error] : {std::pair{"/dev/video2", EACCES}, {"/dev/video4", EBUSY}, {"/dev/video6", ENODEV}}) {
+    for (const auto& [path, error] :
+         {std::pair{"/dev/video2", EACCES}, {"/dev/video4", EBUSY}, {"/dev/video6", ENODEV}}) {
         FakeNode refusing = uvcWebcam();
         refusing.openError = error;
         device->add(path, refusing);
     }
     std::ostringstream problems;
     std::vector<UnavailableCamera> unavailable;
-    const auto cameras = V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8"},
-                                             device, problems, &unavailable);
+    const auto cameras = V4L2Camera::openAll(
+        {"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8"}, device,
+        problems, &unavailable);
     EXPECT_EQ(cameras.size(), 1u);
     ASSERT_EQ(unavailable.size(), 2u) << problems.str();
     EXPECT_EQ(unavailable[0].name, "/dev/video2");

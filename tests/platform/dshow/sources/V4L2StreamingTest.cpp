@@ -20,15 +20,13 @@ using Kind = FakeStep::Kind;
 // What the camera handed out: frame ids (the first byte of each) and the end of the stream.
 class Recorder {
 public:
-    CaptureSource::FrameCallback frames()
-    {
+    CaptureSource::FrameCallback frames() {
         return [this](const BYTE* bits, LONG, LONGLONG) {
             std::lock_guard lock(m_lock);
             m_frames.push_back(bits[0]);
         };
     }
-    CaptureSource::EndCallback ended()
-    {
+    CaptureSource::EndCallback ended() {
         return [this](HRESULT reason) {
             {
                 std::lock_guard lock(m_lock);
@@ -37,14 +35,12 @@ public:
             m_changed.notify_all();
         };
     }
-    std::vector<BYTE> delivered()
-    {
+    std::vector<BYTE> delivered() {
         std::lock_guard lock(m_lock);
         return m_frames;
     }
     // The reasons the stream ended with, once one came or after a while.
-    std::vector<HRESULT> ends()
-    {
+    std::vector<HRESULT> ends() {
         std::unique_lock lock(m_lock);
         m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return !m_ends.empty(); });
         return m_ends;
@@ -53,14 +49,13 @@ public:
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::vector<BYTE> m_frames;  // guarded by m_lock
+    std::vector<BYTE> m_frames;   // guarded by m_lock
     std::vector<HRESULT> m_ends;  // guarded by m_lock
 };
 
 class V4L2Streaming : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_device = std::make_shared<FakeV4L2Device>();
         m_device->add("/dev/video0", uvcWebcam());
         m_camera = V4L2Camera::open("/dev/video0", m_device);
@@ -73,19 +68,16 @@ protected:
     Recorder m_recorder;
 };
 
-std::vector<FakeStep> repeat(int n, const FakeStep& step)
-{
+std::vector<FakeStep> repeat(int n, const FakeStep& step) {
     return std::vector<FakeStep>(static_cast<size_t>(n), step);
 }
 
-std::vector<FakeStep> operator+(std::vector<FakeStep> a, const std::vector<FakeStep>& b)
-{
+std::vector<FakeStep> operator+(std::vector<FakeStep> a, const std::vector<FakeStep>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-TEST_F(V4L2Streaming, ScriptedSequences)
-{
+TEST_F(V4L2Streaming, ScriptedSequences) {
     constexpr int Limit = V4L2Camera::MaxFailuresInRow;
     struct Case {
         const char* what;
@@ -95,25 +87,36 @@ TEST_F(V4L2Streaming, ScriptedSequences)
     };
     const Case cases[] = {
         {"interrupted polls and dequeues are retried",
-         {pollResult(Kind::PollErrno, EINTR), frames({1}), dequeueError(EAGAIN), dequeueError(EINTR), frames({2})},
+         {pollResult(Kind::PollErrno, EINTR), frames({1}), dequeueError(EAGAIN),
+          dequeueError(EINTR), frames({2})},
          {1, 2},
          0},
-        {"undecodable frames are skipped", std::vector{frames({1})} + repeat(Limit - 1, dequeueError(EIO)) +
-                                               std::vector{frames({2})} + repeat(Limit - 1, dequeueError(EIO)) +
-                                               std::vector{frames({3})},
+        {"undecodable frames are skipped",
+         std::vector{frames({1})} + repeat(Limit - 1, dequeueError(EIO)) +
+             std::vector{frames({2})} + repeat(Limit - 1, dequeueError(EIO)) +
+             std::vector{frames({3})},
          {1, 2, 3},
          0},
         {"damaged and short frames are dropped",
          {frames({1}), badFrame(2, V4L2_BUF_FLAG_ERROR), badFrame(3, 0, 640 * 480), frames({4})},
          {1, 4},
          0},
-        {"only the newest of the frames ready is shown", {frames({1, 2, 3}), frames({4})}, {3, 4}, 0},
+        {"only the newest of the frames ready is shown",
+         {frames({1, 2, 3}), frames({4})},
+         {3, 4},
+         0},
         {"too many undecodable frames in a row end the stream",
          std::vector{frames({1})} + repeat(Limit, dequeueError(EIO)),
          {1},
          EIO},
-        {"too many bad frames in a row end the stream", repeat(Limit, badFrame(5, V4L2_BUF_FLAG_ERROR)), {}, EIO},
-        {"two seconds without a frame end the stream", {frames({1}), pollResult(Kind::PollTimeout)}, {1}, ETIMEDOUT},
+        {"too many bad frames in a row end the stream",
+         repeat(Limit, badFrame(5, V4L2_BUF_FLAG_ERROR)),
+         {},
+         EIO},
+        {"two seconds without a frame end the stream",
+         {frames({1}), pollResult(Kind::PollTimeout)},
+         {1},
+         ETIMEDOUT},
         {"a removed device ends the stream", {frames({1}), dequeueError(ENODEV)}, {1}, ENODEV},
         {"an error on the device ends the stream", {pollResult(Kind::PollError)}, {}, ENODEV},
     };
@@ -131,7 +134,8 @@ TEST_F(V4L2Streaming, ScriptedSequences)
             EXPECT_TRUE(m_camera->lost());
         } else {
             ASSERT_TRUE(m_device->waitIdle());
-            EXPECT_EQ(m_device->queuedBuffers(), int(V4L2Camera::BufferCount)) << "a buffer was not queued again";
+            EXPECT_EQ(m_device->queuedBuffers(), int(V4L2Camera::BufferCount))
+                << "a buffer was not queued again";
             EXPECT_FALSE(m_camera->lost());
         }
         m_camera->stop();
@@ -140,13 +144,15 @@ TEST_F(V4L2Streaming, ScriptedSequences)
     }
 }
 
-TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames)
-{
+TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames) {
     std::vector<BYTE> first;
-    ASSERT_EQ(m_camera->start([&](const BYTE* bits, LONG bytes, LONGLONG) {
-        if (first.empty())
-            first.assign(bits, bits + bytes);
-    }, {}), S_OK);
+    ASSERT_EQ(m_camera->start(
+                  [&](const BYTE* bits, LONG bytes, LONGLONG) {
+                      if (first.empty())
+                          first.assign(bits, bits + bytes);
+                  },
+                  {}),
+              S_OK);
     EXPECT_LE(m_device->requestedBuffers(), 3u);
     m_device->play(frames({9}));
     ASSERT_TRUE(m_device->waitIdle());
@@ -156,8 +162,7 @@ TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames)
     EXPECT_EQ(first.back(), 9);
 }
 
-TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera)
-{
+TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera) {
     std::vector<BYTE> lent(640 * 3 * 480);
     int lends = 0;
     m_camera->lendBuffers([&](LONG bytes) -> BYTE* {
@@ -165,7 +170,8 @@ TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera)
         return ++lends == 1 ? lent.data() : nullptr;  // none free after the first
     });
     std::vector<std::pair<const BYTE*, BYTE>> got;
-    ASSERT_EQ(m_camera->start([&](const BYTE* bits, LONG, LONGLONG) { got.emplace_back(bits, bits[0]); }, {}),
+    ASSERT_EQ(m_camera->start(
+                  [&](const BYTE* bits, LONG, LONGLONG) { got.emplace_back(bits, bits[0]); }, {}),
               S_OK);
     for (BYTE id : {9, 7}) {
         m_device->play(frames({id}));
@@ -180,8 +186,7 @@ TEST_F(V4L2Streaming, FramesAreWrittenIntoTheBuffersLentToTheCamera)
 }
 
 // A width x height JPEG of one colour, as a webcam sends it.
-std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
-{
+std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red) {
     std::vector<BYTE> picture;
     for (int i = 0; i < width * height; ++i)
         picture.insert(picture.end(), {blue, green, red});
@@ -190,23 +195,26 @@ std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
 
 // Frames cut short, of another size or no JPEG at all are dropped; a frame that is whole
 // but lacks its end-of-image marker, as some webcams send every frame, is shown.
-TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped)
-{
+TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped) {
     auto device = std::make_shared<FakeV4L2Device>();
     FakeNode node = uvcWebcam();
     node.passesMjpeg = true;
-    std::erase_if(node.formats, [](const v4l2_fmtdesc& f) { return f.pixelformat == V4L2_PIX_FMT_YUYV; });
+    std::erase_if(node.formats,
+                  [](const v4l2_fmtdesc& f) { return f.pixelformat == V4L2_PIX_FMT_YUYV; });
     device->add("/dev/video0", node);
     auto camera = V4L2Camera::open("/dev/video0", device);
     ASSERT_NE(camera, nullptr);
     std::mutex lock;
     std::vector<int> reds;  // guarded by lock: the red byte of each frame's first and last pixel
-    ASSERT_EQ(camera->start([&](const BYTE* bits, LONG bytes, LONGLONG) {
-        std::lock_guard hold(lock);
-        EXPECT_EQ(bytes, 640 * 3 * 480);
-        EXPECT_NEAR(bits[bytes - 1], bits[2], 2);
-        reds.push_back(bits[2]);
-    }, {}), S_OK);
+    ASSERT_EQ(camera->start(
+                  [&](const BYTE* bits, LONG bytes, LONGLONG) {
+                      std::lock_guard hold(lock);
+                      EXPECT_EQ(bytes, 640 * 3 * 480);
+                      EXPECT_NEAR(bits[bytes - 1], bits[2], 2);
+                      reds.push_back(bits[2]);
+                  },
+                  {}),
+              S_OK);
     const std::vector<BYTE> good = jpegOf(640, 480, 20, 40, 200);
     FakeStep burst = compressedFrame(jpegOf(640, 480, 20, 40, 60));
     burst.items.push_back(compressedFrame(good).items[0]);
@@ -227,8 +235,7 @@ TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped)
     EXPECT_NEAR(reds[2], 120, 2);
 }
 
-TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone)
-{
+TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone) {
     ASSERT_EQ(start(), S_OK);
     m_device->play(frames({1}));
     ASSERT_TRUE(m_device->waitIdle());
@@ -243,8 +250,7 @@ TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone)
 
 // A start after the stream was lost tries the camera again: a stalled camera at once, a
 // removed one once it is plugged back into its port.
-TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack)
-{
+TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack) {
     auto streamOnce = [&](BYTE id) {
         Recorder recorder;
         EXPECT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
@@ -272,8 +278,7 @@ TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack)
     EXPECT_FALSE(m_camera->controls().empty()) << "controls are read from the new descriptor";
 }
 
-TEST_F(V4L2Streaming, StopRacingARemovedDevice)
-{
+TEST_F(V4L2Streaming, StopRacingARemovedDevice) {
     for (int i = 0; i < 20; ++i) {
         SetUp();
         Recorder recorder;
@@ -287,8 +292,7 @@ TEST_F(V4L2Streaming, StopRacingARemovedDevice)
     }
 }
 
-TEST_F(V4L2Streaming, FramesKeepComingWhileAControlSetWaitsOnTheDevice)
-{
+TEST_F(V4L2Streaming, FramesKeepComingWhileAControlSetWaitsOnTheDevice) {
     std::mutex lock;
     std::condition_variable changed;
     bool entered = false, release = false;
@@ -318,8 +322,7 @@ TEST_F(V4L2Streaming, FramesKeepComingWhileAControlSetWaitsOnTheDevice)
     EXPECT_EQ(m_camera->controls()[0].value, 10);
 }
 
-TEST_F(V4L2Streaming, ControlsAreReadAgainWhenStreamingStarts)
-{
+TEST_F(V4L2Streaming, ControlsAreReadAgainWhenStreamingStarts) {
     m_device->onStreamOn = [](FakeNode& node) { node.controls[1].value = -20; };  // brightness
     ASSERT_EQ(m_camera->controls()[0].value, 0);
     ASSERT_EQ(start(), S_OK);
@@ -328,16 +331,15 @@ TEST_F(V4L2Streaming, ControlsAreReadAgainWhenStreamingStarts)
 }
 
 // The graph's owner learns of a removed camera from the graph's events.
-TEST_F(V4L2Streaming, TheGraphReportsALostCamera)
-{
+TEST_F(V4L2Streaming, TheGraphReportsALostCamera) {
     using com::ComPtr;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     {
         ComPtr<IBaseFilter> filter;
         ASSERT_EQ(dshow::createCaptureFilter(m_camera, filter.put()), S_OK);
         ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.putVoid()),
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, graph.putVoid()),
                   S_OK);
         ASSERT_TRUE(SUCCEEDED(graph->AddFilter(filter.get(), u"Video Capture")));
         ComPtr<IPin> out;
@@ -358,7 +360,6 @@ TEST_F(V4L2Streaming, TheGraphReportsALostCamera)
         EXPECT_EQ(p2, 0);
         EXPECT_EQ(control->Stop(), S_OK);
         EXPECT_TRUE(m_camera->lost());
-
     }
     CoUninitialize();
 }

@@ -6,8 +6,7 @@
 
 #include <jpeglib.h>
 
-std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stride)
-{
+std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stride) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);

@@ -7,14 +7,13 @@
 #include "com/Com.h"
 
 // The result code for a device call that failed with error. Any thread.
-constexpr HRESULT captureError(int error)
-{
+constexpr HRESULT captureError(int error) {
     return static_cast<HRESULT>(0x80047000u | (static_cast<unsigned>(error) & 0xFFFu));
 }
 // The errno inside a captureError, or 0 for any other code. Any thread.
-constexpr int captureErrno(HRESULT hr)
-{
-    return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF) : 0;
+constexpr int captureErrno(HRESULT hr) {
+    return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF)
+                                                                    : 0;
 }
 // What a captureError means to an operator ("camera busy: another program is using it").
 // Any thread.

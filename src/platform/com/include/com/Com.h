@@ -9,28 +9,28 @@
 // ---- Result codes ---------------------------------------------------------------------
 
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
+#define FAILED(hr)    (((HRESULT)(hr)) < 0)
 
-#define S_OK ((HRESULT)0x00000000L)
-#define S_FALSE ((HRESULT)0x00000001L)
-#define E_NOTIMPL ((HRESULT)0x80004001L)
-#define E_NOINTERFACE ((HRESULT)0x80004002L)
-#define E_POINTER ((HRESULT)0x80004003L)
-#define E_ABORT ((HRESULT)0x80004004L)
-#define E_FAIL ((HRESULT)0x80004005L)
-#define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
-#define E_ACCESSDENIED ((HRESULT)0x80070005L)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
+#define S_OK                      ((HRESULT)0x00000000L)
+#define S_FALSE                   ((HRESULT)0x00000001L)
+#define E_NOTIMPL                 ((HRESULT)0x80004001L)
+#define E_NOINTERFACE             ((HRESULT)0x80004002L)
+#define E_POINTER                 ((HRESULT)0x80004003L)
+#define E_ABORT                   ((HRESULT)0x80004004L)
+#define E_FAIL                    ((HRESULT)0x80004005L)
+#define E_UNEXPECTED              ((HRESULT)0x8000FFFFL)
+#define E_ACCESSDENIED            ((HRESULT)0x80070005L)
+#define E_OUTOFMEMORY             ((HRESULT)0x8007000EL)
+#define E_INVALIDARG              ((HRESULT)0x80070057L)
+#define CLASS_E_NOAGGREGATION     ((HRESULT)0x80040110L)
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
-#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
-#define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0L)
-#define CO_E_OBJNOTREG ((HRESULT)0x800401FBL)
-#define RPC_E_CHANGED_MODE ((HRESULT)0x80010106L)
-#define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005L)
-#define MK_E_NOOBJECT ((HRESULT)0x800401E5L)
-#define STG_E_FILENOTFOUND ((HRESULT)0x80030002L)
+#define REGDB_E_CLASSNOTREG       ((HRESULT)0x80040154L)
+#define CO_E_NOTINITIALIZED       ((HRESULT)0x800401F0L)
+#define CO_E_OBJNOTREG            ((HRESULT)0x800401FBL)
+#define RPC_E_CHANGED_MODE        ((HRESULT)0x80010106L)
+#define DISP_E_TYPEMISMATCH       ((HRESULT)0x80020005L)
+#define MK_E_NOOBJECT             ((HRESULT)0x800401E5L)
+#define STG_E_FILENOTFOUND        ((HRESULT)0x80030002L)
 
 // ---- Basic types ------------------------------------------------------------------------
 
@@ -43,16 +43,22 @@ typedef CLSID* LPCLSID;
 typedef DWORD LCID;
 typedef unsigned short VARTYPE;
 typedef SHORT VARIANT_BOOL;
-#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_TRUE  ((VARIANT_BOOL)-1)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 
 extern const GUID GUID_NULL;
 #define CLSID_NULL GUID_NULL
-#define IID_NULL GUID_NULL
+#define IID_NULL   GUID_NULL
 
-inline BOOL IsEqualGUID(REFGUID a, REFGUID b) { return a == b ? TRUE : FALSE; }
-inline BOOL IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
-inline BOOL IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
+inline BOOL IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b ? TRUE : FALSE;
+}
+inline BOOL IsEqualIID(REFIID a, REFIID b) {
+    return IsEqualGUID(a, b);
+}
+inline BOOL IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return IsEqualGUID(a, b);
+}
 
 // ---- IUnknown and class objects ---------------------------------------------------------
 
@@ -103,19 +109,20 @@ protected:
 
 // ---- Apartments and the class registry --------------------------------------------------
 
-#define COINIT_MULTITHREADED 0x0
+#define COINIT_MULTITHREADED     0x0
 #define COINIT_APARTMENTTHREADED 0x2
 
-#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_SERVER  0x1
 #define CLSCTX_INPROC_HANDLER 0x2
-#define CLSCTX_LOCAL_SERVER 0x4
-#define CLSCTX_REMOTE_SERVER 0x10
-#define CLSCTX_INPROC (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
-#define CLSCTX_SERVER (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
-#define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
+#define CLSCTX_LOCAL_SERVER   0x4
+#define CLSCTX_REMOTE_SERVER  0x10
+#define CLSCTX_INPROC         (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
+#define CLSCTX_SERVER         (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
+#define CLSCTX_ALL \
+    (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
 
-#define REGCLS_SINGLEUSE 0
-#define REGCLS_MULTIPLEUSE 1
+#define REGCLS_SINGLEUSE      0
+#define REGCLS_MULTIPLEUSE    1
 #define REGCLS_MULTI_SEPARATE 2
 
 // Initialises COM on the calling thread as a single-threaded apartment. S_OK the first time
@@ -280,11 +287,11 @@ struct PAGE_CONTROL {
     LONG minimum;
     LONG maximum;
     LONG step;
-    LONG value;         // current value, including a pending change
+    LONG value;  // current value, including a pending change
     LONG defaultValue;
-    ULONG choiceCount;  // PAGE_CONTROL_CHOICE only, else 0
+    ULONG choiceCount;                 // PAGE_CONTROL_CHOICE only, else 0
     CHAR name[PAGE_CONTROL_NAME_MAX];  // zero-terminated UTF-8 label
-    DWORD flags;  // PAGE_CONTROL_FLAG_*; 0 for an ordinary control
+    DWORD flags;                       // PAGE_CONTROL_FLAG_*; 0 for an ordinary control
 };
 #define PAGE_CONTROL_FLAG_DISABLED 0x1  // the device ignores the control now: shown greyed
 #define PAGE_CONTROL_FLAG_READONLY 0x2  // shown, not editable
@@ -313,6 +320,5 @@ protected:
 // objects or pages, E_FAIL when no page could be created (nothing is shown). Implemented by
 // the window manager (platform_user); user-interface thread.
 HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption,
-                               ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages,
-                               LPCLSID pPageClsID, LCID lcid, DWORD dwReserved,
-                               LPVOID pvReserved);
+                               ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID,
+                               LCID lcid, DWORD dwReserved, LPVOID pvReserved);

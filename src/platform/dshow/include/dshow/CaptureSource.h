@@ -39,7 +39,8 @@ class CaptureSource {
 public:
     // Frames are 24-bit RGB (blue, green, red bytes), bottom-up, rows padded to 4 bytes;
     // bytes is height x stride. Called on the source's own streaming thread.
-    using FrameCallback = std::function<void(const BYTE* bits, LONG bytes, LONGLONG timestamp100ns)>;
+    using FrameCallback =
+        std::function<void(const BYTE* bits, LONG bytes, LONGLONG timestamp100ns)>;
     // Called at most once, on the streaming thread, when a stream ends by itself (device
     // gone, too many bad frames); no frame callback follows. stop() is still needed.
     using EndCallback = std::function<void(HRESULT reason)>;

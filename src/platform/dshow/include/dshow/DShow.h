@@ -14,23 +14,23 @@ typedef LONG_PTR OAHWND;
 
 // ---- Result codes of the media framework -------------------------------------------------
 
-#define VFW_S_NO_MORE_ITEMS ((HRESULT)0x00040103L)
-#define VFW_S_DUPLICATE_NAME ((HRESULT)0x0004022DL)
-#define VFW_S_STATE_INTERMEDIATE ((HRESULT)0x00040237L)
-#define VFW_S_NOPREVIEWPIN ((HRESULT)0x0004027EL)
-#define VFW_E_INVALIDMEDIATYPE ((HRESULT)0x80040200L)
-#define VFW_E_ALREADY_CONNECTED ((HRESULT)0x80040204L)
-#define VFW_E_FILTER_ACTIVE ((HRESULT)0x80040205L)
+#define VFW_S_NO_MORE_ITEMS       ((HRESULT)0x00040103L)
+#define VFW_S_DUPLICATE_NAME      ((HRESULT)0x0004022DL)
+#define VFW_S_STATE_INTERMEDIATE  ((HRESULT)0x00040237L)
+#define VFW_S_NOPREVIEWPIN        ((HRESULT)0x0004027EL)
+#define VFW_E_INVALIDMEDIATYPE    ((HRESULT)0x80040200L)
+#define VFW_E_ALREADY_CONNECTED   ((HRESULT)0x80040204L)
+#define VFW_E_FILTER_ACTIVE       ((HRESULT)0x80040205L)
 #define VFW_E_NO_ACCEPTABLE_TYPES ((HRESULT)0x80040207L)
-#define VFW_E_INVALID_DIRECTION ((HRESULT)0x80040208L)
-#define VFW_E_NOT_CONNECTED ((HRESULT)0x80040209L)
-#define VFW_E_NOT_FOUND ((HRESULT)0x80040216L)
-#define VFW_E_CANNOT_CONNECT ((HRESULT)0x80040217L)
-#define VFW_E_CANNOT_RENDER ((HRESULT)0x80040218L)
-#define VFW_E_NOT_STOPPED ((HRESULT)0x80040224L)
-#define VFW_E_WRONG_STATE ((HRESULT)0x80040227L)
-#define VFW_E_TYPE_NOT_ACCEPTED ((HRESULT)0x8004022AL)
-#define VFW_E_NOT_IN_GRAPH ((HRESULT)0x8004025FL)
+#define VFW_E_INVALID_DIRECTION   ((HRESULT)0x80040208L)
+#define VFW_E_NOT_CONNECTED       ((HRESULT)0x80040209L)
+#define VFW_E_NOT_FOUND           ((HRESULT)0x80040216L)
+#define VFW_E_CANNOT_CONNECT      ((HRESULT)0x80040217L)
+#define VFW_E_CANNOT_RENDER       ((HRESULT)0x80040218L)
+#define VFW_E_NOT_STOPPED         ((HRESULT)0x80040224L)
+#define VFW_E_WRONG_STATE         ((HRESULT)0x80040227L)
+#define VFW_E_TYPE_NOT_ACCEPTED   ((HRESULT)0x8004022AL)
+#define VFW_E_NOT_IN_GRAPH        ((HRESULT)0x8004025FL)
 
 // ---- Identifiers (documented values, defined once in the library) -----------------------
 
@@ -136,7 +136,7 @@ enum PIN_DIRECTION { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 };
 
 enum FILTER_STATE { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
 
-#define MAX_PIN_NAME 128
+#define MAX_PIN_NAME    128
 #define MAX_FILTER_NAME 128
 
 struct IBaseFilter;
@@ -334,14 +334,16 @@ protected:
 
 // Events a filter reports to its graph.
 #define EC_ERRORABORT 0x03  // the stream stopped on an error; param1 is the HRESULT
-#define EC_DEVICE_LOST 0x1F // param1 the filter's IUnknown (no reference), param2 0: the device is gone
+#define EC_DEVICE_LOST \
+    0x1F  // param1 the filter's IUnknown (no reference), param2 0: the device is gone
 
 // Obtained from the filter graph by QueryInterface: the subset of the event interface that
 // reads the events filters report while the graph runs. Any thread.
 struct IMediaEvent : IUnknown {
     // The oldest event not yet read, waiting up to msTimeout ms (a negative
     // timeout waits for ever); E_ABORT when none came.
-    virtual HRESULT GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout) = 0;
+    virtual HRESULT GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2,
+                             LONG msTimeout) = 0;
     virtual HRESULT FreeEventParams(LONG lEventCode, LONG_PTR lParam1, LONG_PTR lParam2) = 0;
 
 protected:

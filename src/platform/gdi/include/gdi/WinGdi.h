@@ -10,182 +10,182 @@
 // ---- Constants ----------------------------------------------------------------------------
 
 #define CLR_INVALID 0xFFFFFFFF
-#define GDI_ERROR 0xFFFFFFFFL
-#define HGDI_ERROR ((HGDIOBJ)(LONG_PTR)-1)
+#define GDI_ERROR   0xFFFFFFFFL
+#define HGDI_ERROR  ((HGDIOBJ)(LONG_PTR)-1)
 
 // Stock objects.
-#define WHITE_BRUSH 0
-#define LTGRAY_BRUSH 1
-#define GRAY_BRUSH 2
-#define DKGRAY_BRUSH 3
-#define BLACK_BRUSH 4
-#define NULL_BRUSH 5
-#define HOLLOW_BRUSH NULL_BRUSH
-#define WHITE_PEN 6
-#define BLACK_PEN 7
-#define NULL_PEN 8
-#define OEM_FIXED_FONT 10
-#define ANSI_FIXED_FONT 11
-#define ANSI_VAR_FONT 12
-#define SYSTEM_FONT 13
+#define WHITE_BRUSH         0
+#define LTGRAY_BRUSH        1
+#define GRAY_BRUSH          2
+#define DKGRAY_BRUSH        3
+#define BLACK_BRUSH         4
+#define NULL_BRUSH          5
+#define HOLLOW_BRUSH        NULL_BRUSH
+#define WHITE_PEN           6
+#define BLACK_PEN           7
+#define NULL_PEN            8
+#define OEM_FIXED_FONT      10
+#define ANSI_FIXED_FONT     11
+#define ANSI_VAR_FONT       12
+#define SYSTEM_FONT         13
 #define DEVICE_DEFAULT_FONT 14
-#define DEFAULT_PALETTE 15
-#define SYSTEM_FIXED_FONT 16
-#define DEFAULT_GUI_FONT 17
+#define DEFAULT_PALETTE     15
+#define SYSTEM_FIXED_FONT   16
+#define DEFAULT_GUI_FONT    17
 
 // Object types (GetObjectType, GetCurrentObject).
-#define OBJ_PEN 1
-#define OBJ_BRUSH 2
-#define OBJ_DC 3
-#define OBJ_PAL 5
-#define OBJ_FONT 6
+#define OBJ_PEN    1
+#define OBJ_BRUSH  2
+#define OBJ_DC     3
+#define OBJ_PAL    5
+#define OBJ_FONT   6
 #define OBJ_BITMAP 7
 #define OBJ_REGION 8
-#define OBJ_MEMDC 10
+#define OBJ_MEMDC  10
 
 // Pen styles.
-#define PS_SOLID 0
-#define PS_DASH 1
-#define PS_DOT 2
-#define PS_DASHDOT 3
-#define PS_DASHDOTDOT 4
-#define PS_NULL 5
+#define PS_SOLID       0
+#define PS_DASH        1
+#define PS_DOT         2
+#define PS_DASHDOT     3
+#define PS_DASHDOTDOT  4
+#define PS_NULL        5
 #define PS_INSIDEFRAME 6
 
 // Brush styles.
-#define BS_SOLID 0
-#define BS_NULL 1
+#define BS_SOLID  0
+#define BS_NULL   1
 #define BS_HOLLOW BS_NULL
 
 // Background modes.
 #define TRANSPARENT 1
-#define OPAQUE 2
+#define OPAQUE      2
 
 // Binary raster operations (SetROP2): all sixteen.
-#define R2_BLACK 1
+#define R2_BLACK       1
 #define R2_NOTMERGEPEN 2
-#define R2_MASKNOTPEN 3
-#define R2_NOTCOPYPEN 4
-#define R2_MASKPENNOT 5
-#define R2_NOT 6
-#define R2_XORPEN 7
-#define R2_NOTMASKPEN 8
-#define R2_MASKPEN 9
-#define R2_NOTXORPEN 10
-#define R2_NOP 11
+#define R2_MASKNOTPEN  3
+#define R2_NOTCOPYPEN  4
+#define R2_MASKPENNOT  5
+#define R2_NOT         6
+#define R2_XORPEN      7
+#define R2_NOTMASKPEN  8
+#define R2_MASKPEN     9
+#define R2_NOTXORPEN   10
+#define R2_NOP         11
 #define R2_MERGENOTPEN 12
-#define R2_COPYPEN 13
+#define R2_COPYPEN     13
 #define R2_MERGEPENNOT 14
-#define R2_MERGEPEN 15
-#define R2_WHITE 16
+#define R2_MERGEPEN    15
+#define R2_WHITE       16
 
 // Ternary raster operations (BitBlt, StretchBlt, PatBlt, StretchDIBits).
-#define SRCCOPY 0x00CC0020
-#define SRCPAINT 0x00EE0086
-#define SRCAND 0x008800C6
-#define SRCINVERT 0x00660046
-#define SRCERASE 0x00440328
-#define NOTSRCCOPY 0x00330008
+#define SRCCOPY     0x00CC0020
+#define SRCPAINT    0x00EE0086
+#define SRCAND      0x008800C6
+#define SRCINVERT   0x00660046
+#define SRCERASE    0x00440328
+#define NOTSRCCOPY  0x00330008
 #define NOTSRCERASE 0x001100A6
-#define MERGEPAINT 0x00BB0226
-#define PATCOPY 0x00F00021
-#define PATINVERT 0x005A0049
-#define DSTINVERT 0x00550009
-#define BLACKNESS 0x00000042
-#define WHITENESS 0x00FF0062
+#define MERGEPAINT  0x00BB0226
+#define PATCOPY     0x00F00021
+#define PATINVERT   0x005A0049
+#define DSTINVERT   0x00550009
+#define BLACKNESS   0x00000042
+#define WHITENESS   0x00FF0062
 
 // Stretch modes; every mode stretches by the nearest pixel.
-#define BLACKONWHITE 1
-#define WHITEONBLACK 2
-#define COLORONCOLOR 3
-#define HALFTONE 4
-#define STRETCH_ANDSCANS BLACKONWHITE
-#define STRETCH_ORSCANS WHITEONBLACK
+#define BLACKONWHITE        1
+#define WHITEONBLACK        2
+#define COLORONCOLOR        3
+#define HALFTONE            4
+#define STRETCH_ANDSCANS    BLACKONWHITE
+#define STRETCH_ORSCANS     WHITEONBLACK
 #define STRETCH_DELETESCANS COLORONCOLOR
-#define STRETCH_HALFTONE HALFTONE
+#define STRETCH_HALFTONE    HALFTONE
 
 // Mapping modes; only MM_TEXT (one logical unit is one pixel, y down) is supported.
 #define MM_TEXT 1
 
 // Text alignment.
 #define TA_NOUPDATECP 0
-#define TA_UPDATECP 1
-#define TA_LEFT 0
-#define TA_RIGHT 2
-#define TA_CENTER 6
-#define TA_TOP 0
-#define TA_BOTTOM 8
-#define TA_BASELINE 24
+#define TA_UPDATECP   1
+#define TA_LEFT       0
+#define TA_RIGHT      2
+#define TA_CENTER     6
+#define TA_TOP        0
+#define TA_BOTTOM     8
+#define TA_BASELINE   24
 
 // DrawTextA formats.
-#define DT_TOP 0x0000
-#define DT_LEFT 0x0000
-#define DT_CENTER 0x0001
-#define DT_RIGHT 0x0002
-#define DT_VCENTER 0x0004
-#define DT_BOTTOM 0x0008
+#define DT_TOP        0x0000
+#define DT_LEFT       0x0000
+#define DT_CENTER     0x0001
+#define DT_RIGHT      0x0002
+#define DT_VCENTER    0x0004
+#define DT_BOTTOM     0x0008
 #define DT_SINGLELINE 0x0020
-#define DT_NOCLIP 0x0100
-#define DT_CALCRECT 0x0400
+#define DT_NOCLIP     0x0100
+#define DT_CALCRECT   0x0400
 
 // Region combination and complexity.
-#define RGN_AND 1
-#define RGN_OR 2
-#define RGN_XOR 3
+#define RGN_AND  1
+#define RGN_OR   2
+#define RGN_XOR  3
 #define RGN_DIFF 4
 #define RGN_COPY 5
 #ifndef ERROR
 #define ERROR 0
 #endif
-#define NULLREGION 1
-#define SIMPLEREGION 2
+#define NULLREGION    1
+#define SIMPLEREGION  2
 #define COMPLEXREGION 3
 
 // Device capabilities.
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
-#define RASTERCAPS 38
-#define LOGPIXELSX 88
-#define LOGPIXELSY 90
+#define HORZRES     8
+#define VERTRES     10
+#define BITSPIXEL   12
+#define PLANES      14
+#define NUMCOLORS   24
+#define RASTERCAPS  38
+#define LOGPIXELSX  88
+#define LOGPIXELSY  90
 #define SIZEPALETTE 104
-#define RC_PALETTE 0x0100
+#define RC_PALETTE  0x0100
 
 // System metrics.
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
-#define SM_CXICON 11
-#define SM_CYICON 12
+#define SM_CXICON   11
+#define SM_CYICON   12
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 
 // Fonts.
-#define LF_FACESIZE 32
-#define FW_DONTCARE 0
-#define FW_THIN 100
-#define FW_LIGHT 300
-#define FW_NORMAL 400
-#define FW_MEDIUM 500
-#define FW_SEMIBOLD 600
-#define FW_BOLD 700
-#define FW_HEAVY 900
-#define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
-#define SHIFTJIS_CHARSET 128
-#define OUT_DEFAULT_PRECIS 0
-#define CLIP_DEFAULT_PRECIS 0
-#define DEFAULT_QUALITY 0
+#define LF_FACESIZE            32
+#define FW_DONTCARE            0
+#define FW_THIN                100
+#define FW_LIGHT               300
+#define FW_NORMAL              400
+#define FW_MEDIUM              500
+#define FW_SEMIBOLD            600
+#define FW_BOLD                700
+#define FW_HEAVY               900
+#define ANSI_CHARSET           0
+#define DEFAULT_CHARSET        1
+#define SHIFTJIS_CHARSET       128
+#define OUT_DEFAULT_PRECIS     0
+#define CLIP_DEFAULT_PRECIS    0
+#define DEFAULT_QUALITY        0
 #define NONANTIALIASED_QUALITY 3
-#define ANTIALIASED_QUALITY 4
-#define DEFAULT_PITCH 0
-#define FIXED_PITCH 1
-#define VARIABLE_PITCH 2
-#define FF_DONTCARE 0x00
-#define FF_ROMAN 0x10
-#define FF_SWISS 0x20
-#define FF_MODERN 0x30
+#define ANTIALIASED_QUALITY    4
+#define DEFAULT_PITCH          0
+#define FIXED_PITCH            1
+#define VARIABLE_PITCH         2
+#define FF_DONTCARE            0x00
+#define FF_ROMAN               0x10
+#define FF_SWISS               0x20
+#define FF_MODERN              0x30
 
 // ---- Structures ---------------------------------------------------------------------------
 
@@ -403,10 +403,9 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 // count -1: text is zero-terminated. Returns the text height, 0 on failure.
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCSTR faceName);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
 HFONT CreateFontIndirectA(const LOGFONTA* font);
 
 // ---- Bitmaps and blits --------------------------------------------------------------------
@@ -430,8 +429,8 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 // for a bottom-up DIB, from the top for a top-down one. Returns the source height, 0 on
 // failure.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop);
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
 
 // ---- Icons --------------------------------------------------------------------------------
 

@@ -58,7 +58,8 @@ struct GdiplusStartupInput {
 
     GdiplusStartupInput(DebugEventProc debugEventCallback = nullptr,
                         BOOL suppressBackgroundThread = FALSE, BOOL suppressExternalCodecs = FALSE)
-        : GdiplusVersion(1), DebugEventCallback(debugEventCallback),
+        : GdiplusVersion(1),
+          DebugEventCallback(debugEventCallback),
           SuppressBackgroundThread(suppressBackgroundThread),
           SuppressExternalCodecs(suppressExternalCodecs) {}
 };
@@ -73,30 +74,34 @@ struct GdiplusStartupOutput {
 typedef INT PixelFormat;
 
 // Bits 0-7 index, 8-15 bits per pixel, 16 and up the flags below.
-#define PixelFormatIndexed 0x00010000
-#define PixelFormatGDI 0x00020000
-#define PixelFormatAlpha 0x00040000
-#define PixelFormatPAlpha 0x00080000
-#define PixelFormatExtended 0x00100000
+#define PixelFormatIndexed   0x00010000
+#define PixelFormatGDI       0x00020000
+#define PixelFormatAlpha     0x00040000
+#define PixelFormatPAlpha    0x00080000
+#define PixelFormatExtended  0x00100000
 #define PixelFormatCanonical 0x00200000
 
-#define PixelFormatUndefined 0
-#define PixelFormatDontCare 0
-#define PixelFormat8bppIndexed (3 | (8 << 8) | PixelFormatIndexed | PixelFormatGDI)
+#define PixelFormatUndefined      0
+#define PixelFormatDontCare       0
+#define PixelFormat8bppIndexed    (3 | (8 << 8) | PixelFormatIndexed | PixelFormatGDI)
 #define PixelFormat16bppGrayScale (4 | (16 << 8) | PixelFormatExtended)
-#define PixelFormat24bppRGB (8 | (24 << 8) | PixelFormatGDI)
-#define PixelFormat32bppRGB (9 | (32 << 8) | PixelFormatGDI)
+#define PixelFormat24bppRGB       (8 | (24 << 8) | PixelFormatGDI)
+#define PixelFormat32bppRGB       (9 | (32 << 8) | PixelFormatGDI)
 #define PixelFormat32bppARGB \
     (10 | (32 << 8) | PixelFormatAlpha | PixelFormatGDI | PixelFormatCanonical)
 #define PixelFormat48bppRGB (12 | (48 << 8) | PixelFormatExtended)
 #define PixelFormat64bppARGB \
     (13 | (64 << 8) | PixelFormatAlpha | PixelFormatCanonical | PixelFormatExtended)
 
-inline UINT GetPixelFormatSize(PixelFormat format) { return (format >> 8) & 0xff; }
+inline UINT GetPixelFormatSize(PixelFormat format) {
+    return (format >> 8) & 0xff;
+}
 inline BOOL IsIndexedPixelFormat(PixelFormat format) {
     return (format & PixelFormatIndexed) != 0;
 }
-inline BOOL IsAlphaPixelFormat(PixelFormat format) { return (format & PixelFormatAlpha) != 0; }
+inline BOOL IsAlphaPixelFormat(PixelFormat format) {
+    return (format & PixelFormatAlpha) != 0;
+}
 
 // ---- Palettes ---------------------------------------------------------------------------
 

@@ -26,8 +26,7 @@ public:
     // Takes object under a new handle; named(object, handle) runs first, under the lock, so
     // that no lookup sees the object before it knows its handle.
     template <class Named>
-    uintptr_t add(Owned object, Named&& named)
-    {
+    uintptr_t add(Owned object, Named&& named) {
         std::lock_guard guard(m_lock);
         const uintptr_t handle = m_next;
         m_next += 4;
@@ -35,15 +34,13 @@ public:
         m_objects.emplace(handle, std::move(object));
         return handle;
     }
-    uintptr_t add(Owned object)
-    {
+    uintptr_t add(Owned object) {
         return add(std::move(object), [](auto&, uintptr_t) {});
     }
 
     // The object behind handle, or null for an unknown or removed handle. A lent pointer is
     // valid until the handle is removed.
-    auto find(uintptr_t handle) const
-    {
+    auto find(uintptr_t handle) const {
         std::lock_guard guard(m_lock);
         const auto it = m_objects.find(handle);
         if constexpr (Shared)
@@ -55,8 +52,7 @@ public:
     // Takes the object out of the table, null for an unknown handle; removed() runs under the
     // lock once it is out. The caller releases the object, outside the lock.
     template <class Removed>
-    Owned remove(uintptr_t handle, Removed&& removed)
-    {
+    Owned remove(uintptr_t handle, Removed&& removed) {
         std::lock_guard guard(m_lock);
         const auto it = m_objects.find(handle);
         if (it == m_objects.end())
@@ -66,8 +62,7 @@ public:
         removed();
         return object;
     }
-    Owned remove(uintptr_t handle)
-    {
+    Owned remove(uintptr_t handle) {
         return remove(handle, [] {});
     }
 

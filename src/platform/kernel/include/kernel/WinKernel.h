@@ -7,12 +7,12 @@
 
 // ---- Global memory --------------------------------------------------------------------
 
-#define GMEM_FIXED 0x0000
-#define GMEM_MOVEABLE 0x0002
-#define GMEM_ZEROINIT 0x0040
-#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
-#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-#define GMEM_LOCKCOUNT 0x00FF
+#define GMEM_FIXED          0x0000
+#define GMEM_MOVEABLE       0x0002
+#define GMEM_ZEROINIT       0x0040
+#define GHND                (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR                (GMEM_FIXED | GMEM_ZEROINIT)
+#define GMEM_LOCKCOUNT      0x00FF
 #define GMEM_INVALID_HANDLE 0x8000
 
 // Allocates a block of bytes (zero-filled with GMEM_ZEROINIT); NULL on failure.
@@ -58,20 +58,20 @@ int MulDiv(int number, int numerator, int denominator);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
-#define ERROR_SUCCESS 0L
-#define ERROR_FILE_NOT_FOUND 2L
-#define ERROR_ACCESS_DENIED 5L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_NOT_ENOUGH_MEMORY 8L
-#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_SUCCESS             0L
+#define ERROR_FILE_NOT_FOUND      2L
+#define ERROR_ACCESS_DENIED       5L
+#define ERROR_INVALID_HANDLE      6L
+#define ERROR_NOT_ENOUGH_MEMORY   8L
+#define ERROR_INVALID_PARAMETER   87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
-#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_ALREADY_EXISTS      183L
 
 typedef int errno_t;
 #define _MAX_DRIVE 3
-#define _MAX_DIR 256
+#define _MAX_DIR   256
 #define _MAX_FNAME 256
-#define _MAX_EXT 256
+#define _MAX_EXT   256
 // Splits a path into drive (always empty here), directory (with its trailing '/'),
 // file name and extension (with its '.'). Any output may be NULL with size 0.
 // Returns 0, or EINVAL / ERANGE (outputs emptied) when an argument or size is bad.
@@ -80,17 +80,17 @@ errno_t _splitpath_s(const char* path, char* drive, size_t driveSize, char* dir,
 
 // ---- Files ------------------------------------------------------------------------------
 
-#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define FILE_SHARE_READ 0x00000001
-#define FILE_SHARE_WRITE 0x00000002
-#define CREATE_NEW 1
-#define CREATE_ALWAYS 2
-#define OPEN_EXISTING 3
-#define OPEN_ALWAYS 4
-#define TRUNCATE_EXISTING 5
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_HANDLE_VALUE      ((HANDLE)(LONG_PTR)-1)
+#define GENERIC_READ              0x80000000u
+#define GENERIC_WRITE             0x40000000u
+#define FILE_SHARE_READ           0x00000001
+#define FILE_SHARE_WRITE          0x00000002
+#define CREATE_NEW                1
+#define CREATE_ALWAYS             2
+#define OPEN_EXISTING             3
+#define OPEN_ALWAYS               4
+#define TRUNCATE_EXISTING         5
+#define FILE_ATTRIBUTE_NORMAL     0x00000080
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 
 // Opens or creates a file; INVALID_HANDLE_VALUE on failure (GetLastError tells why).
@@ -122,12 +122,12 @@ void Sleep(DWORD milliseconds);
 
 // ---- Code pages -------------------------------------------------------------------------
 
-#define CP_ACP 0
-#define CP_THREAD_ACP 3
-#define CP_UTF8 65001
-#define MB_PRECOMPOSED 0x00000001
-#define MB_ERR_INVALID_CHARS 0x00000008
-#define WC_ERR_INVALID_CHARS 0x00000080
+#define CP_ACP                       0
+#define CP_THREAD_ACP                3
+#define CP_UTF8                      65001
+#define MB_PRECOMPOSED               0x00000001
+#define MB_ERR_INVALID_CHARS         0x00000008
+#define WC_ERR_INVALID_CHARS         0x00000080
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 // UTF-16 to the ANSI code page (UTF-8 here). cchWide -1 converts through the terminator.

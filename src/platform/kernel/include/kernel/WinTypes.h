@@ -61,7 +61,9 @@ typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef void* HGDIOBJ;
 #define TESSARO_DECLARE_HANDLE(name) \
-    struct name##__ { int unused; };   \
+    struct name##__ {                \
+        int unused;                  \
+    };                               \
     typedef struct name##__* name
 TESSARO_DECLARE_HANDLE(HWND);
 TESSARO_DECLARE_HANDLE(HDC);
@@ -166,8 +168,8 @@ struct BITMAPINFO {
 typedef BITMAPINFO* LPBITMAPINFO;
 static_assert(sizeof(BITMAPINFO) == 44);
 
-#define BI_RGB 0L
-#define BI_BITFIELDS 3L
+#define BI_RGB         0L
+#define BI_BITFIELDS   3L
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
@@ -191,4 +193,6 @@ inline bool operator==(const GUID& a, const GUID& b) {
            a.Data4[3] == b.Data4[3] && a.Data4[4] == b.Data4[4] && a.Data4[5] == b.Data4[5] &&
            a.Data4[6] == b.Data4[6] && a.Data4[7] == b.Data4[7];
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+inline bool operator!=(const GUID& a, const GUID& b) {
+    return !(a == b);
+}

@@ -16,15 +16,29 @@
 
 class CPoint : public POINT {
 public:
-    CPoint() { x = 0; y = 0; }
-    CPoint(int px, int py) { x = px; y = py; }
-    CPoint(POINT p) { x = p.x; y = p.y; }
+    CPoint() {
+        x = 0;
+        y = 0;
+    }
+    CPoint(int px, int py) {
+        x = px;
+        y = py;
+    }
+    CPoint(POINT p) {
+        x = p.x;
+        y = p.y;
+    }
 };
 
 class CRect : public RECT {
 public:
     CRect() { left = top = right = bottom = 0; }
-    CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+    CRect(int l, int t, int r, int b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     CRect(const RECT& r) : RECT(r) {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
@@ -42,7 +56,10 @@ public:
     int GetLength() const { return static_cast<int>(m_s.size()); }
     const char* GetString() const { return m_s.c_str(); }
     operator const char*() const { return m_s.c_str(); }
-    CString& operator=(const char* s) { m_s = s != nullptr ? s : ""; return *this; }
+    CString& operator=(const char* s) {
+        m_s = s != nullptr ? s : "";
+        return *this;
+    }
     bool operator==(const char* s) const { return m_s == (s != nullptr ? s : ""); }
 
 private:
@@ -58,13 +75,15 @@ struct CRuntimeClass {
 };
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
-#define DECLARE_DYNAMIC(cls)                       \
-public:                                            \
-    static const CRuntimeClass class##cls;         \
+#define DECLARE_DYNAMIC(cls)               \
+public:                                    \
+    static const CRuntimeClass class##cls; \
     const CRuntimeClass* GetRuntimeClass() const override;
-#define IMPLEMENT_DYNAMIC(cls, base)                                        \
-    const CRuntimeClass cls::class##cls = {#cls, RUNTIME_CLASS(base)};      \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
+#define IMPLEMENT_DYNAMIC(cls, base)                                   \
+    const CRuntimeClass cls::class##cls = {#cls, RUNTIME_CLASS(base)}; \
+    const CRuntimeClass* cls::GetRuntimeClass() const {                \
+        return RUNTIME_CLASS(cls);                                     \
+    }
 
 class CObject {
 public:
@@ -84,11 +103,11 @@ typedef void (CCmdTarget::*AFX_PMSG)();
 // How a handler is called (its signature).
 enum AfxSig {
     AfxSig_end = 0,
-    AfxSig_vv,     // void ()                          commands, notifications, WM_PAINT, WM_DESTROY
-    AfxSig_vwl,    // void (UINT, LPARAM)              WM_SYSCOMMAND
-    AfxSig_hv,     // HCURSOR ()                       WM_QUERYDRAGICON
-    AfxSig_vwp,    // void (UINT, CPoint)              mouse messages
-    AfxSig_vwwx,   // void (UINT, UINT, CScrollBar*)   WM_HSCROLL, WM_VSCROLL
+    AfxSig_vv,    // void ()                          commands, notifications, WM_PAINT, WM_DESTROY
+    AfxSig_vwl,   // void (UINT, LPARAM)              WM_SYSCOMMAND
+    AfxSig_hv,    // HCURSOR ()                       WM_QUERYDRAGICON
+    AfxSig_vwp,   // void (UINT, CPoint)              mouse messages
+    AfxSig_vwwx,  // void (UINT, UINT, CScrollBar*)   WM_HSCROLL, WM_VSCROLL
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -105,24 +124,26 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                           \
-protected:                                              \
-    static const AFX_MSGMAP* GetThisMessageMap();       \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }   \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                                     \
-    {                                                                                   \
-        typedef theClass ThisClass;                                                     \
-        typedef baseClass TheBaseClass;                                                 \
-        static_assert(sizeof(ThisClass) > 0, "message map of a complete class");         \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+    const AFX_MSGMAP* theClass::GetMessageMap() const {                          \
+        return GetThisMessageMap();                                              \
+    }                                                                            \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                            \
+        typedef theClass ThisClass;                                              \
+        typedef baseClass TheBaseClass;                                          \
+        static_assert(sizeof(ThisClass) > 0, "message map of a complete class"); \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                               \
-            {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0}};                                     \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,         \
-                                              &_messageEntries[0]};                     \
-        return &messageMap;                                                             \
+#define END_MESSAGE_MAP()                                                                         \
+    { 0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0 }                                                       \
+    }                                                                                             \
+    ;                                                                                             \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+    return &messageMap;                                                                           \
     }
 
 // Handlers are stored as one member-pointer type and cast back by their AfxSig before the
@@ -130,35 +151,61 @@ protected:                                              \
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 template <class Handler>
-inline AFX_PMSG afxMsgCast(Handler fn) { return reinterpret_cast<AFX_PMSG>(fn); }
+inline AFX_PMSG afxMsgCast(Handler fn) {
+    return reinterpret_cast<AFX_PMSG>(fn);
+}
 #pragma GCC diagnostic pop
 #define AFX_MSG_CAST(type, fn) afxMsgCast(static_cast<type>(fn))
 
 // memberFxn is written &Class::Handler, as with the class library.
-#define ON_COMMAND(id, memberFxn) \
-    {WM_COMMAND, 0, (WORD)(id), (WORD)(id), AfxSig_vv, AFX_MSG_CAST(void (CCmdTarget::*)(), memberFxn)},
-#define ON_CONTROL(code, id, memberFxn) \
-    {WM_COMMAND, (WORD)(code), (WORD)(id), (WORD)(id), AfxSig_vv, AFX_MSG_CAST(void (CCmdTarget::*)(), memberFxn)},
-#define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
-#define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
-#define ON_STN_DBLCLK(id, fn) ON_CONTROL(STN_DBLCLK, id, fn)
-#define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
+#define ON_COMMAND(id, memberFxn)       \
+    {WM_COMMAND, 0,         (WORD)(id), \
+     (WORD)(id), AfxSig_vv, AFX_MSG_CAST(void(CCmdTarget::*)(), memberFxn)},
+#define ON_CONTROL(code, id, memberFxn)    \
+    {WM_COMMAND, (WORD)(code), (WORD)(id), \
+     (WORD)(id), AfxSig_vv,    AFX_MSG_CAST(void(CCmdTarget::*)(), memberFxn)},
+#define ON_BN_CLICKED(id, fn)    ON_CONTROL(BN_CLICKED, id, fn)
+#define ON_EN_CHANGE(id, fn)     ON_CONTROL(EN_CHANGE, id, fn)
+#define ON_STN_DBLCLK(id, fn)    ON_CONTROL(STN_DBLCLK, id, fn)
+#define ON_STN_CLICKED(id, fn)   ON_CONTROL(STN_CLICKED, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 
 #define ON_WM_SYSCOMMAND() \
-    {WM_SYSCOMMAND, 0, 0, 0, AfxSig_vwl, AFX_MSG_CAST(void (CWnd::*)(UINT, LPARAM), &ThisClass::OnSysCommand)},
+    {WM_SYSCOMMAND,        \
+     0,                    \
+     0,                    \
+     0,                    \
+     AfxSig_vwl,           \
+     AFX_MSG_CAST(void(CWnd::*)(UINT, LPARAM), &ThisClass::OnSysCommand)},
 #define ON_WM_PAINT() \
-    {WM_PAINT, 0, 0, 0, AfxSig_vv, AFX_MSG_CAST(void (CWnd::*)(), &ThisClass::OnPaint)},
+    {WM_PAINT, 0, 0, 0, AfxSig_vv, AFX_MSG_CAST(void(CWnd::*)(), &ThisClass::OnPaint)},
 #define ON_WM_QUERYDRAGICON() \
-    {WM_QUERYDRAGICON, 0, 0, 0, AfxSig_hv, AFX_MSG_CAST(HCURSOR (CWnd::*)(), &ThisClass::OnQueryDragIcon)},
+    {WM_QUERYDRAGICON,        \
+     0,                       \
+     0,                       \
+     0,                       \
+     AfxSig_hv,               \
+     AFX_MSG_CAST(HCURSOR(CWnd::*)(), &ThisClass::OnQueryDragIcon)},
 #define ON_WM_DESTROY() \
-    {WM_DESTROY, 0, 0, 0, AfxSig_vv, AFX_MSG_CAST(void (CWnd::*)(), &ThisClass::OnDestroy)},
+    {WM_DESTROY, 0, 0, 0, AfxSig_vv, AFX_MSG_CAST(void(CWnd::*)(), &ThisClass::OnDestroy)},
 #define ON_WM_MOUSEMOVE() \
-    {WM_MOUSEMOVE, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, CPoint), &ThisClass::OnMouseMove)},
+    {WM_MOUSEMOVE,        \
+     0,                   \
+     0,                   \
+     0,                   \
+     AfxSig_vwp,          \
+     AFX_MSG_CAST(void(CWnd::*)(UINT, CPoint), &ThisClass::OnMouseMove)},
 #define ON_WM_LBUTTONDOWN() \
-    {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, CPoint), &ThisClass::OnLButtonDown)},
+    {WM_LBUTTONDOWN,        \
+     0,                     \
+     0,                     \
+     0,                     \
+     AfxSig_vwp,            \
+     AFX_MSG_CAST(void(CWnd::*)(UINT, CPoint), &ThisClass::OnLButtonDown)},
 #define ON_WM_HSCROLL() \
-    {WM_HSCROLL, 0, 0, 0, AfxSig_vwwx, AFX_MSG_CAST(void (CWnd::*)(UINT, UINT, CScrollBar*), &ThisClass::OnHScroll)},
+    {WM_HSCROLL,  0,    \
+     0,           0,    \
+     AfxSig_vwwx, AFX_MSG_CAST(void(CWnd::*)(UINT, UINT, CScrollBar*), &ThisClass::OnHScroll)},
 
 // ---- Command targets and the application --------------------------------------------------
 
@@ -400,16 +447,16 @@ public:
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
     BOOL m_bFailed = FALSE;
-    HWND PrepareCtrl(int id);      // the control; remembered for a failure message
+    HWND PrepareCtrl(int id);  // the control; remembered for a failure message
     HWND PrepareEditCtrl(int id);
-    void Fail();                   // focus to the last prepared control, m_bFailed
+    void Fail();  // focus to the last prepared control, m_bFailed
 
 private:
     HWND m_hWndLastControl = nullptr;
 };
 
 // String resources of the class library's validation messages.
-#define AFX_IDP_PARSE_INT 61712        // "整数を入力してください。"
+#define AFX_IDP_PARSE_INT       61712  // "整数を入力してください。"
 #define AFX_IDP_PARSE_INT_RANGE 61714  // "%1 から %2 までの整数を入力してください。"
 
 void DDX_Text(CDataExchange* pDX, int id, int& value);
@@ -451,13 +498,13 @@ private:
 
 // ---- Common dialogs -----------------------------------------------------------------------
 
-#define OFN_READONLY 0x00000001
+#define OFN_READONLY        0x00000001
 #define OFN_OVERWRITEPROMPT 0x00000002
-#define OFN_HIDEREADONLY 0x00000004
-#define OFN_NOCHANGEDIR 0x00000008
-#define OFN_PATHMUSTEXIST 0x00000800
-#define OFN_FILEMUSTEXIST 0x00001000
-#define OFN_EXPLORER 0x00080000
+#define OFN_HIDEREADONLY    0x00000004
+#define OFN_NOCHANGEDIR     0x00000008
+#define OFN_PATHMUSTEXIST   0x00000800
+#define OFN_FILEMUSTEXIST   0x00001000
+#define OFN_EXPLORER        0x00080000
 
 struct OPENFILENAMEA {
     DWORD Flags;
@@ -483,10 +530,10 @@ private:
     CWnd* m_pParent;
 };
 
-#define CC_RGBINIT 0x00000001
-#define CC_FULLOPEN 0x00000002
+#define CC_RGBINIT    0x00000001
+#define CC_FULLOPEN   0x00000002
 #define CC_ENABLEHOOK 0x00000010
-#define CC_ANYCOLOR 0x00000100
+#define CC_ANYCOLOR   0x00000100
 
 struct CHOOSECOLORA {
     DWORD lStructSize;

@@ -9,9 +9,9 @@
 
 // What a native file dialog would have been given.
 struct FileDialogRequest {
-    BOOL open;                     // TRUE: an open dialog; FALSE: a save dialog
+    BOOL open;  // TRUE: an open dialog; FALSE: a save dialog
     std::string title;
-    std::string filter;            // the toolkit's form: "name|pattern|name|pattern"
+    std::string filter;  // the toolkit's form: "name|pattern|name|pattern"
     std::string initialFolder;
     std::string initialName;
     std::string defaultExtension;  // without the dot; empty for none

@@ -22,7 +22,7 @@ HWND userDefaultOwner();
 class ModalFocus {
 public:
     explicit ModalFocus(HWND owner);  // made before the modal window of owner opens
-    ~ModalFocus();  // gone after it has closed
+    ~ModalFocus();                    // gone after it has closed
     ModalFocus(const ModalFocus&) = delete;
     ModalFocus& operator=(const ModalFocus&) = delete;
 

@@ -10,13 +10,13 @@
 // One control of a dialog template. Template order is the tab and Z order; an up-down
 // control with UDS_AUTOBUDDY attaches to the control before it.
 struct DialogItemTemplate {
-    int id;             // control identifier, -1 for none
-    const char* cls;    // "Button", "Static", "Edit", "ComboBox", "msctls_updown32", ...
-    const char* text;   // UTF-8 caption, "" for none
+    int id;              // control identifier, -1 for none
+    const char* cls;     // "Button", "Static", "Edit", "ComboBox", "msctls_updown32", ...
+    const char* text;    // UTF-8 caption, "" for none
     short x, y, cx, cy;  // dialog units
-    DWORD style;        // WS_CHILD is implied; without WS_VISIBLE the control starts hidden
+    DWORD style;         // WS_CHILD is implied; without WS_VISIBLE the control starts hidden
     DWORD exStyle;
-    int imageId;        // SS_ICON / SS_BITMAP: the icon or bitmap resource, else 0
+    int imageId;  // SS_ICON / SS_BITMAP: the icon or bitmap resource, else 0
 };
 
 struct DialogTemplate {
@@ -33,7 +33,7 @@ struct DialogTemplate {
 
 // Registers a template under tmpl->id; the data must outlive the process's use of it.
 void userRegisterDialog(const DialogTemplate* tmpl);
-const DialogTemplate* userFindDialog(int id);  // NULL when none
+const DialogTemplate* userFindDialog(int id);        // NULL when none
 void userRegisterString(UINT id, const char* text);  // UTF-8, copied
 // An icon of width x height pixels 0xAARRGGBB, top row first; several sizes may be given
 // under one id (the window manager picks the best one for each use).

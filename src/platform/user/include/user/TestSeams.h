@@ -71,7 +71,7 @@ void userSetModalDialogHook(ModalDialogHook hook);
 
 // One control of a property page as the frame shows it.
 struct PropertyFrameControl {
-    DWORD kind;                        // PAGE_CONTROL_SLIDER, _CHECK or _CHOICE
+    DWORD kind;  // PAGE_CONTROL_SLIDER, _CHECK or _CHOICE
     std::string name;
     LONG value;                        // the position, check state or choice shown
     std::string valueText;             // the number beside a slider, a choice's text
