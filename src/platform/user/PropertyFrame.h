@@ -12,6 +12,7 @@
 #include "com/ComObject.h"
 #include "user/TestSeams.h"
 
+class ModalLoop;
 class wxButton;
 class wxNotebook;
 class wxSizer;
@@ -88,6 +89,11 @@ public:
     // box; runs hook (when set) inside the modal loop. The models let go of their objects.
     void run(wxPoint position, const PropertyFrameHook& hook);
 
+    // The toolkit's modal protocol, run on the one modal loop.
+    int ShowModal() override;
+    void EndModal(int result) override;
+    bool IsModal() const override { return m_loop != nullptr; }
+
     // Called by the pages: a pending value appeared or went.
     void dirtinessChanged();
     // Shows every page's values again after an apply: one control can change another's.
@@ -111,6 +117,7 @@ private:
     void end(int result);
 
     HWND m_ownerHandle;
+    ModalLoop* m_loop = nullptr;  // while ShowModal runs and EndModal was not called
     wxNotebook* m_notebook = nullptr;
     wxButton* m_ok = nullptr;
     wxButton* m_cancel = nullptr;

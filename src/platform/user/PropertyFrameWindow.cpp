@@ -1,6 +1,7 @@
-// The property frame's window: the tabs, OK, Cancel and Apply, the modal run and the driver
-// through which tests operate it.
+// The property frame's window: the tabs, OK, Cancel and Apply, the modal run on the one
+// modal loop and the driver through which tests operate it.
 #include <wx/button.h>
+#include <wx/modalhook.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "PropertyFrame.h"
+#include "user/ModalLoop.h"
 #include "user/Toolkit.h"
 #include "user/User.h"
 
@@ -122,6 +124,35 @@ void PropertyFrameWindow::run(wxPoint position, const PropertyFrameHook& hook) {
     ShowModal();
     for (PropertyPagePanel* page : m_pages)
         page->release();
+}
+
+int PropertyFrameWindow::ShowModal() {
+    WX_HOOK_MODAL_DIALOG();
+    // A window that holds the mouse would keep it from the frame.
+    GTKReleaseMouseAndNotify();
+    GtkWindow* const window = GTK_WINDOW(GetHandle());
+    if (wxWindow* parent = GetParentForModalDialog())
+        gtk_window_set_transient_for(window, GTK_WINDOW(parent->GetHandle()));
+    // Modal before it is shown: showing it then grabs the input, and it never takes the busy
+    // cursor.
+    gtk_window_set_modal(window, TRUE);
+    Show(true);
+    ModalLoop loop;
+    m_loop = &loop;
+    loop.run();
+    gtk_window_set_modal(window, FALSE);
+    return GetReturnCode();
+}
+
+void PropertyFrameWindow::EndModal(int result) {
+    SetReturnCode(result);
+    ModalLoop* loop = std::exchange(m_loop, nullptr);
+    if (!loop)
+        return;
+    // As the toolkit's own dialogs end: the loop is left only when it is the innermost one.
+    if (loop->innermost())
+        loop->end();
+    Show(false);
 }
 
 void PropertyFrameWindow::dirtinessChanged() {

@@ -6,12 +6,13 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
-#include <map>
+#include <memory>
 #include <vector>
 
 #include "ClientArea.h"
 #include "Dialog.h"
 #include "Input.h"
+#include "kernel/ObjectTable.h"
 #include "user/TestSeams.h"
 #include "user/Toolkit.h"
 
@@ -30,13 +31,14 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-std::map<uintptr_t, Menu> g_menus;  // user-interface thread only
-PopupMenuHook g_popupHook;          // user-interface thread only
-uintptr_t g_nextMenu = 0x20010;
+// Menu handles start apart from window handles. A menu's items are used on the
+// user-interface thread only.
+constexpr uintptr_t FirstMenu = 0x20010;
+kernel::ObjectTable<std::unique_ptr<Menu>> g_menus(FirstMenu);
+PopupMenuHook g_popupHook;  // user-interface thread only
 
 Menu* findMenu(HMENU menu) {
-    auto it = g_menus.find(reinterpret_cast<uintptr_t>(menu));
-    return it == g_menus.end() ? nullptr : &it->second;
+    return g_menus.find(reinterpret_cast<uintptr_t>(menu));
 }
 
 std::vector<MenuItem> defaultItems(DWORD style) {
@@ -60,12 +62,9 @@ std::vector<MenuItem> defaultItems(DWORD style) {
 Menu* systemMenu(DialogWindow& d) {
     if (!(d.m_style & WS_SYSMENU))
         return nullptr;
-    if (!d.m_systemMenu) {
-        d.m_systemMenu = reinterpret_cast<HMENU>(g_nextMenu);
-        g_nextMenu += 4;
-        g_menus[reinterpret_cast<uintptr_t>(d.m_systemMenu)] = {d.m_handle,
-                                                                defaultItems(d.m_style)};
-    }
+    if (!d.m_systemMenu)
+        d.m_systemMenu = reinterpret_cast<HMENU>(
+            g_menus.add(std::make_unique<Menu>(Menu{d.m_handle, defaultItems(d.m_style)})));
     return findMenu(d.m_systemMenu);
 }
 
@@ -73,7 +72,7 @@ Menu* systemMenu(DialogWindow& d) {
 
 void forgetSystemMenu(DialogWindow& d) {
     if (d.m_systemMenu)
-        g_menus.erase(reinterpret_cast<uintptr_t>(d.m_systemMenu));
+        g_menus.remove(reinterpret_cast<uintptr_t>(d.m_systemMenu));
     d.m_systemMenu = nullptr;
 }
 
