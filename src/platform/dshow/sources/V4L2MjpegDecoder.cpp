@@ -50,6 +50,12 @@ V4L2MjpegDecoder::~V4L2MjpegDecoder() {
 
 bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG height, BYTE* frame) {
     jpeg_decompress_struct& cinfo = m_state->cinfo;
+    // libjpeg keeps the tables a frame defines for the frames after it. Webcams leave the
+    // standard Huffman tables out, so a frame that defined its own (a damaged one, say)
+    // would spoil every later frame: each frame starts from a new object (err and
+    // client_data survive this).
+    jpeg_destroy_decompress(&cinfo);
+    jpeg_create_decompress(&cinfo);
     if (setjmp(m_state->failed)) {
         jpeg_abort_decompress(&cinfo);
         return false;

@@ -6,7 +6,8 @@
 
 #include <jpeglib.h>
 
-std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stride) {
+std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stride,
+                             HuffmanTables tables) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -22,7 +23,14 @@ std::vector<BYTE> webcamJpeg(const BYTE* bgr, int width, int height, size_t stri
     jpeg_set_quality(&cinfo, 85, TRUE);
     cinfo.comp_info[0].h_samp_factor = 2;  // 4:2:2, the usual webcam sampling
     cinfo.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
+    cinfo.optimize_coding = tables == HuffmanTables::Optimised;
+    if (tables == HuffmanTables::Omitted) {
+        for (JHUFF_TBL* table : {cinfo.dc_huff_tbl_ptrs[0], cinfo.dc_huff_tbl_ptrs[1],
+                                 cinfo.ac_huff_tbl_ptrs[0], cinfo.ac_huff_tbl_ptrs[1]})
+            table->sent_table = TRUE;
+    }
+    // Without "write all tables", a table marked as sent is left out of the frame.
+    jpeg_start_compress(&cinfo, FALSE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(bgr + size_t(cinfo.next_scanline) * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
