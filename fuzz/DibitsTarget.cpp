@@ -3,6 +3,7 @@
 // exactly as the platform documents it (the header, its colour table or masks, and the scan
 // lines), so that any read beyond is caught.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -127,7 +128,11 @@ struct Canvas {
             lp->palNumEntries = WORD(1 + in.byte() % 16);
             for (int i = 0; i < lp->palNumEntries; ++i) {
                 const uint32_t c = in.u32();
-                lp->palPalEntry[i] = {BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+                const PALETTEENTRY entry{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+                // Copied into the block, which holds 16 entries: the compiler would size the
+                // one-entry array of the declaration.
+                std::memcpy(block.data() + offsetof(LOGPALETTE, palPalEntry) + i * sizeof entry,
+                            &entry, sizeof entry);
             }
             palette = CreatePalette(lp);
             SelectPalette(dc, palette, FALSE);
