@@ -1,4 +1,4 @@
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include "MediaClasses.h"
 #include "MediaTypes.h"
 #include "com/ComObject.h"
+#include "dshow/CaptureErrors.h"
 
 namespace dshow {
 namespace {
@@ -86,6 +87,13 @@ public:
         return S_OK;
     }
     HRESULT IsPageDirty() override { return m_pending.empty() ? S_FALSE : S_OK; }
+    HRESULT GetErrorText(HRESULT error, LPSTR text, ULONG cb) override {
+        if (!text)
+            return E_POINTER;
+        // Only a capture device's refusal carries a cause of its own ("camera busy: ...").
+        copyUtf8(captureErrno(error) ? captureErrorText(error) : std::string(), text, cb);
+        return captureErrno(error) ? S_OK : S_FALSE;
+    }
 
 protected:
     std::string m_title;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com/ComObject.h"
-#include "user/TestSeams.h"
+#include "olepro/PropertyFrameDriver.h"
 
 class ModalLoop;
 class wxButton;
@@ -18,7 +18,7 @@ class wxNotebook;
 class wxSizer;
 class wxStaticText;
 
-namespace user {
+namespace olepro {
 
 class PropertyFrameWindow;
 
@@ -50,6 +50,8 @@ public:
     // Moves the native control as the operator would and handles the change.
     void operate(int index, LONG value);
     void pressDefault();
+    // The model's words for a refusal of its apply ("camera busy: ..."), empty when it has none.
+    std::string errorText(HRESULT hr) const;
     // Lets the model drop the objects it edits.
     void release();
 
@@ -132,7 +134,8 @@ void clickButton(wxButton& button);
 
 // "<caption> のプロパティ" for a given caption, else after the first page's title.
 std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPageTitle);
-// The operator's words for a refused apply: the page, the failure's meaning and its code.
-std::string refusalText(const std::string& pageTitle, HRESULT hr);
+// The operator's words for a refused apply: the page, the failure's meaning (the page's own
+// cause when it gives one) and its code.
+std::string refusalText(const std::string& pageTitle, HRESULT hr, const std::string& cause);
 
-}  // namespace user
+}  // namespace olepro

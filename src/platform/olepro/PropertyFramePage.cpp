@@ -13,7 +13,7 @@
 
 #include "PropertyFrame.h"
 
-namespace user {
+namespace olepro {
 namespace {
 
 constexpr int SliderWidth = 220;
@@ -234,6 +234,13 @@ void PropertyPagePanel::pressDefault() {
     clickButton(*m_defaults);
 }
 
+std::string PropertyPagePanel::errorText(HRESULT hr) const {
+    char text[256] = {};
+    if (m_model->GetErrorText(hr, text, sizeof text) != S_OK)
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
 void PropertyPagePanel::release() {
     m_model->SetObjects(0, nullptr);
 }
@@ -250,4 +257,4 @@ void clickButton(wxButton& button) {
         sendControlEvent(button, wxEVT_BUTTON, 0);
 }
 
-}  // namespace user
+}  // namespace olepro

@@ -16,7 +16,7 @@
 #include "user/Toolkit.h"
 #include "user/User.h"
 
-namespace user {
+namespace olepro {
 namespace {
 
 class Driver final : public PropertyFrameDriver {
@@ -168,7 +168,7 @@ void PropertyFrameWindow::reloadPages() {
 }
 
 void PropertyFrameWindow::reportRefusal(const PropertyPagePanel& page, HRESULT hr) {
-    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr).c_str(),
+    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr, page.errorText(hr)).c_str(),
                 GetTitle().utf8_string().c_str(), MB_OK | MB_ICONERROR);
 }
 
@@ -213,4 +213,4 @@ void PropertyFrameWindow::pressCloseBox() {
     Close();
 }
 
-}  // namespace user
+}  // namespace olepro

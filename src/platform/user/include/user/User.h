@@ -19,7 +19,7 @@
 //   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp
 //   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp, ...)
 //   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp, RealInput.cpp
-//   modal windows of their own   MessageBox.cpp, PropertyFrame*.cpp, ModalFocus.cpp
+//   modal windows of their own   MessageBox.cpp, ModalFocus.cpp (the property frame: olepro/)
 #pragma once
 
 #include "gdi/WinGdi.h"
