@@ -8,7 +8,7 @@
 #include "Dialog.h"
 #include "user/ModalWindows.h"
 #include "user/ModalLoop.h"
-#include "user/TestSeams.h"
+#include "user/Hooks.h"
 
 namespace user {
 

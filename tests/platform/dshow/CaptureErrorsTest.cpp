@@ -10,7 +10,7 @@ TEST(CaptureErrors, TextsSayWhatHappenedToTheCamera) {
         HRESULT hr;
         const char* text;
     } cases[] = {
-        {E_INVALIDARG, "the camera refused the format"},   // S_FMT did not give the size asked
+        {E_INVALIDARG, "the camera refused the format"},  // S_FMT did not give the size asked
         {captureError(EINVAL), "the camera refused the format"},
         {captureError(EIO), "the camera sent only damaged frames"},  // a run of unusable frames
         {captureError(ENODEV), "camera disconnected"},

@@ -21,9 +21,9 @@
 #include "platform/com/ComScope.h"
 #include "user/Resources.h"
 #include "user/User.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "olepro/OlePro.h"
-#include "olepro/PropertyFrameDriver.h"
+#include "testing/PropertyFrameDriver.h"
 #include "dshow/CaptureErrors.h"
 #include "user/Toolkit.h"
 
@@ -157,7 +157,7 @@ protected:
         m_object = ComPtr<IUnknown>::attach(new Edited);
     }
     void TearDown() override {
-        oleproSetPropertyFrameHook(nullptr);
+        setPropertyFrameDriver(nullptr);
         userHookNextMessageBox(nullptr);
         m_object.reset();
         ComScope::TearDown();
@@ -167,7 +167,7 @@ protected:
     HRESULT open(std::vector<CLSID> pages, const Drive& drive, LPCOLESTR caption = nullptr,
                  HWND owner = nullptr) {
         m_shown = false;
-        oleproSetPropertyFrameHook([&](PropertyFrameDriver& frame) {
+        setPropertyFrameDriver([&](PropertyFrameDriver& frame) {
             m_shown = true;
             drive(frame);
         });
@@ -224,7 +224,7 @@ TEST_F(PropertyFrame, RefusesBadArgumentsWithoutShowing) {
         {"a NULL object", 1, none, 1, pages},      {"no pages", 1, objects, 0, pages},
         {"no page array", 1, objects, 1, nullptr},
     };
-    oleproSetPropertyFrameHook([](PropertyFrameDriver&) { ADD_FAILURE() << "frame shown"; });
+    setPropertyFrameDriver([](PropertyFrameDriver&) { ADD_FAILURE() << "frame shown"; });
     for (const Case& c : cases) {
         EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, c.cObjects, c.ppUnk, c.cPages,
                                          c.clsids, 0, 0, nullptr),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "user/Resources.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 #include "user/User.h"
 

@@ -1,4 +1,5 @@
-// The seam through which tests drive the open property frame as the operator would.
+// The driver through which tests operate the open property frame as the operator would.
+// Tests and benchmarks only.
 #pragma once
 
 #include <functional>
@@ -45,8 +46,8 @@ public:
 protected:
     ~PropertyFrameDriver() = default;
 };
-// Called inside the property frame's modal loop once the frame is shown. A frame still open
-// when it returns is closed as by Cancel, so that no test can leave it waiting. NULL
-// removes it.
-using PropertyFrameHook = std::function<void(PropertyFrameDriver& frame)>;
-void oleproSetPropertyFrameHook(PropertyFrameHook hook);
+// Called with a driver of each property frame inside its modal loop once the frame is shown
+// (olepro/PropertyFrameHook.h). A frame still open when it returns is closed as by Cancel, so
+// that no test can leave it waiting. NULL removes it.
+using PropertyFrameDrive = std::function<void(PropertyFrameDriver& frame)>;
+void setPropertyFrameDriver(PropertyFrameDrive drive);

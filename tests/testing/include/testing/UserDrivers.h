@@ -1,13 +1,12 @@
-// The seams through which tests drive the real windows along the same paths that real input
-// takes, and see what the operator would see.
+// The drivers through which tests operate the real windows along the same paths that real
+// input takes, and see what the operator would see. Tests and benchmarks only: the window
+// layer keeps the hook points alone (user/Hooks.h, included here). User-interface thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
 
 #include "kernel/WinTypes.h"
+#include "user/Hooks.h"
 
 // A key pressed while wnd has the focus (VK_RETURN, VK_ESCAPE, VK_UP, VK_DOWN, VK_TAB, ...).
 void userPressKey(HWND wnd, UINT vk);
@@ -43,10 +42,6 @@ BOOL userRealMove(HWND wnd, int x, int y);
 // A click at client point (x, y) of wnd.
 enum class RealButton { Left, Right };
 BOOL userRealClick(HWND wnd, int x, int y, RealButton button);
-// Called once each pop-up menu is open on the screen; tests operate it with real input from
-// here. NULL removes it.
-using PopupMenuHook = std::function<void()>;
-void userSetPopupMenuHook(PopupMenuHook hook);
 
 // The dialog's software surface (0x00RRGGBB, top row first): what painting drew, without
 // the native controls above it. FALSE for a window without one.
@@ -55,14 +50,3 @@ BOOL userGetSurface(HWND dlg, const uint32_t** pixels, int* width, int* height, 
 BOOL userSaveWindowPng(HWND wnd, const char* path);
 // What the screen shows at (x, y) of wnd, 0x00RRGGBB, once pending drawing is done.
 BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb);
-
-// The message box shown next: instead of showing it, calls answer with its text, caption and
-// type and returns answer's result; cleared after one use. Tests use it to see start-up
-// messages; NULL removes a pending hook.
-using MessageBoxHook = std::function<int(const char* text, const char* caption, UINT type)>;
-void userHookNextMessageBox(MessageBoxHook answer);
-
-// Called with the dialog as each modal dialog has been created and shown; tests use it to
-// drive dialogs that the code under test runs modally. NULL removes it.
-using ModalDialogHook = std::function<void(HWND dlg)>;
-void userSetModalDialogHook(ModalDialogHook hook);

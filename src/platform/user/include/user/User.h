@@ -7,7 +7,7 @@
 // A stale or unknown HWND is refused (0 / FALSE / NULL) without touching memory.
 //
 // Where it lives (src/platform/user):
-//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); tests' seams: user/TestSeams.h
+//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); hooks for tests: user/Hooks.h
 //   message loop                 Messages.cpp (send, post), ModalLoop.cpp, DialogBox.cpp (modal)
 //   default procedures           DefWindowProc.cpp, DefDlgProc.cpp
 //   handles                      HandleTable.cpp; native widgets <-> handles: NativeWindow.cpp
@@ -18,7 +18,7 @@
 //   data exchange with dialogs   DialogItems.cpp (GetDlgItemInt, CheckDlgButton, ...)
 //   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp
 //   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp, ...)
-//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp, RealInput.cpp
+//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp
 //   modal windows of their own   MessageBox.cpp, ModalFocus.cpp (the property frame: olepro/)
 #pragma once
 
