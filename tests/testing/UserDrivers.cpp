@@ -30,10 +30,10 @@ void userMouse(HWND wnd, UINT msg, int x, int y) {
     Window* w = findWindow(wnd);
     if (!w)
         return;
-    if (!w->asDialog() && w->dialog()) {
+    if (!w->asDialog() && w->parentDialog()) {
         x += w->m_rect.left;
         y += w->m_rect.top;
-        w = w->dialog();
+        w = w->parentDialog();
     }
     UINT keys = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK ? MK_LBUTTON
                 : msg == WM_RBUTTONDOWN                          ? MK_RBUTTON

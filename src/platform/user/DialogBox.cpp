@@ -98,7 +98,7 @@ HWND userDefaultOwner() {
     if (!g_modal.empty())
         return g_modal.back();
     for (const auto& d : openDialogs())
-        if (!d->dialog() && !d->m_owner && d->visible())
+        if (!d->parentDialog() && !d->m_owner && d->visible())
             return d->m_handle;
     return nullptr;
 }

@@ -19,7 +19,7 @@
 #include "dshow/CaptureDevices.h"
 #include "dshow/sources/SimulatedCamera.h"
 #include "platform/com/ComScope.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 #include "user/User.h"
 #include "testing/UserDrivers.h"
 #include "olepro/OlePro.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 #include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 #include "user/User.h"
