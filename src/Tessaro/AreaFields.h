@@ -19,9 +19,15 @@ struct AreaField {
     AreaAxis axis;
 };
 
-#define TESSARO_AREA_FIELD(stem, edit, spin, area, value, bound, axis)                    \
-    {edit, spin, &CTessaroDlg::m_n##stem, &CTessaroDlg::m_spin##stem, &ADJUST_VALUES::area, \
-     &AREA::value, AreaBound::bound, AreaAxis::axis},
+#define TESSARO_AREA_FIELD(stem, edit, spin, area, value, bound, axis) \
+    {edit,                                                             \
+     spin,                                                             \
+     &CTessaroDlg::m_n##stem,                                          \
+     &CTessaroDlg::m_spin##stem,                                       \
+     &ADJUST_VALUES::area,                                             \
+     &AREA::value,                                                     \
+     AreaBound::bound,                                                 \
+     AreaAxis::axis},
 inline constexpr AreaField kAreaFields[] = {TESSARO_AREA_FIELDS(TESSARO_AREA_FIELD)};
 #undef TESSARO_AREA_FIELD
 

@@ -217,21 +217,13 @@ private:
     ComPtr<ISourceAccess> m_access;
 };
 
-template <class Page>
-HRESULT createPage(REFIID riid, void** ppv) {
-    auto* page = new Page;
-    HRESULT hr = page->QueryInterface(riid, ppv);
-    page->Release();
-    return hr;
-}
-
 }  // namespace
 
 HRESULT createStreamFormatPage(REFIID riid, void** ppv) {
-    return createPage<StreamFormatPage>(riid, ppv);
+    return com::createObject<StreamFormatPage>(riid, ppv);
 }
 HRESULT createImageQualityPage(REFIID riid, void** ppv) {
-    return createPage<ImageQualityPage>(riid, ppv);
+    return com::createObject<ImageQualityPage>(riid, ppv);
 }
 
 }  // namespace dshow
