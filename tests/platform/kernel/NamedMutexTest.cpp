@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testing::Environment* const g_runtime =
-    testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+testing::Environment* const g_runtime = testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
 const uid_t Nobody = 65534;
 
@@ -44,7 +43,8 @@ private:
 // The outcome of creating a mutex: ERROR_SUCCESS, ERROR_ALREADY_EXISTS, or the error of a
 // creation that failed. The handle is kept open until closed.
 struct Creation {
-    explicit Creation(const std::string& name) : handle(CreateMutexA(nullptr, FALSE, name.c_str())) {
+    explicit Creation(const std::string& name)
+        : handle(CreateMutexA(nullptr, FALSE, name.c_str())) {
         result = GetLastError();
     }
     ~Creation() {
@@ -204,8 +204,8 @@ TEST(NamedMutex, LivesOnlyInAFolderOfTheUsersOwn) {
         EXPECT_EQ(mutex.handle != nullptr, c.made) << c.what;
         EXPECT_EQ(mutex.result, c.made ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_ACCESS_DENIED))
             << c.what;
-        bool inFolder = fs::exists(folder + "/mutex-" + std::to_string(::geteuid()) +
-                                   "-TessaroTest.lock");
+        bool inFolder =
+            fs::exists(folder + "/mutex-" + std::to_string(::geteuid()) + "-TessaroTest.lock");
         EXPECT_EQ(inFolder, c.made) << c.what;
         if (runtimeFolder) {
             EXPECT_TRUE(fs::is_empty(*runtimeFolder)) << c.what;
