@@ -96,17 +96,22 @@ LONGLONG intervalOf(unsigned numerator, unsigned denominator) {
 }
 
 bool offersColour(V4L2Device& device, int fd) {
-    bool bgr = false, colourSource = false;
+    bool bgr = false, native = false, colourSource = false;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         bgr = bgr || desc.pixelformat == V4L2_PIX_FMT_BGR24;
         // libv4l2 marks the formats it makes by conversion.
-        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) &&
-            !std::ranges::count(MonochromeFormats, desc.pixelformat))
+        if (desc.flags & V4L2_FMT_FLAG_EMULATED)
+            continue;
+        native = true;
+        if (!std::ranges::count(MonochromeFormats, desc.pixelformat))
             colourSource = true;
     }
-    return bgr && colourSource;
+    // libv4l2 lists only its conversions for a camera whose own formats all need converting
+    // (NV12, M420, Bayer) and for one mounted upside down; it converts only from camera
+    // formats it knows, so there is a picture to convert.
+    return bgr && (colourSource || !native);
 }
 
 std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current) {

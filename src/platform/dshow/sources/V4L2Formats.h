@@ -11,8 +11,8 @@ namespace v4l2 {
 
 constexpr LONGLONG DefaultInterval = 333333;
 
-// True when the node offers BGR24 made from a colour format of its own: metadata-only and
-// monochrome (infrared, depth) nodes are not.
+// True when the node offers BGR24 made from a colour format of its own, or only libv4l2's
+// conversions: metadata-only and monochrome (infrared, depth) nodes are not.
 bool offersColour(V4L2Device& device, int fd);
 
 // One offered size with the native format that streams it.
