@@ -14,8 +14,8 @@ constexpr __u32 Conversions[] = {V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_BGR24, V4L2_PI
                                  V4L2_PIX_FMT_YVU420};
 // Kernel formats it converts from (those the tests use); formats outside both lists are only
 // passed through.
-constexpr __u32 PassedFormats[] = {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_JPEG,   V4L2_PIX_FMT_YUYV,
-                                   V4L2_PIX_FMT_YVYU,  V4L2_PIX_FMT_UYVY,   V4L2_PIX_FMT_YUV420,
+constexpr __u32 PassedFormats[] = {V4L2_PIX_FMT_MJPEG,  V4L2_PIX_FMT_JPEG,  V4L2_PIX_FMT_YUYV,
+                                   V4L2_PIX_FMT_YVYU,   V4L2_PIX_FMT_UYVY,  V4L2_PIX_FMT_YUV420,
                                    V4L2_PIX_FMT_YVU420, V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_BGR24,
                                    V4L2_PIX_FMT_GREY};
 // Formats that libv4l2 hides when a camera has nothing else it could pass through.
@@ -49,8 +49,9 @@ bool conversionsOnly(const FakeNode& node) {
     const auto from = sources(node);
     if (from.empty())
         return false;
-    return node.upsideDown ||
-           std::ranges::none_of(from, [](const v4l2_fmtdesc& f) { return isPassed(f.pixelformat); });
+    return node.upsideDown || std::ranges::none_of(from, [](const v4l2_fmtdesc& f) {
+               return isPassed(f.pixelformat);
+           });
 }
 
 bool converts(const FakeNode& node, __u32 format) {
@@ -58,9 +59,9 @@ bool converts(const FakeNode& node, __u32 format) {
 }
 
 bool listedNatively(const FakeNode& node, __u32 format) {
-    return !conversionsOnly(node) &&
-           std::ranges::any_of(node.formats,
-                               [&](const v4l2_fmtdesc& f) { return f.pixelformat == format; });
+    return !conversionsOnly(node) && std::ranges::any_of(node.formats, [&](const v4l2_fmtdesc& f) {
+        return f.pixelformat == format;
+    });
 }
 
 const std::vector<v4l2_frmsizeenum>* kernelSizes(const FakeNode& node, __u32 format) {
@@ -77,14 +78,26 @@ v4l2_pix_format pixOf(__u32 format, __u32 width, __u32 height) {
     p.colorspace = V4L2_COLORSPACE_SRGB;
     switch (format) {
     case V4L2_PIX_FMT_RGB24:
-    case V4L2_PIX_FMT_BGR24: p.bytesperline = width * 3; p.sizeimage = width * height * 3; break;
+    case V4L2_PIX_FMT_BGR24:
+        p.bytesperline = width * 3;
+        p.sizeimage = width * height * 3;
+        break;
     case V4L2_PIX_FMT_YUYV:
     case V4L2_PIX_FMT_YVYU:
-    case V4L2_PIX_FMT_UYVY: p.bytesperline = width * 2; p.sizeimage = width * height * 2; break;
-    case V4L2_PIX_FMT_GREY: p.bytesperline = width; p.sizeimage = width * height; break;
+    case V4L2_PIX_FMT_UYVY:
+        p.bytesperline = width * 2;
+        p.sizeimage = width * height * 2;
+        break;
+    case V4L2_PIX_FMT_GREY:
+        p.bytesperline = width;
+        p.sizeimage = width * height;
+        break;
     case V4L2_PIX_FMT_MJPEG:
     case V4L2_PIX_FMT_JPEG: p.sizeimage = width * height * 3; break;  // the largest frame
-    default: p.bytesperline = width; p.sizeimage = width * height * 3 / 2; break;
+    default:
+        p.bytesperline = width;
+        p.sizeimage = width * height * 3 / 2;
+        break;
     }
     return p;
 }
@@ -151,8 +164,8 @@ Conversion convert(const FakeNode& node, Size wanted) {
     if (!chosen) {
         std::vector<Size> listed;  // in the kernel's order
         for (const v4l2_fmtdesc& f : node.formats)
-            if (const auto* sizes = isSource(f.pixelformat) ? kernelSizes(node, f.pixelformat)
-                                                           : nullptr)
+            if (const auto* sizes =
+                    isSource(f.pixelformat) ? kernelSizes(node, f.pixelformat) : nullptr)
                 for (const v4l2_frmsizeenum& s : *sizes)
                     listed.push_back({s.discrete.width, s.discrete.height});
         auto holds = [&](Size s) {
@@ -214,7 +227,8 @@ int frameSize(const FakeNode& node, v4l2_frmsizeenum& size) {
     if (converts(node, size.pixel_format)) {
         // Every size of every format converted from, rounded as delivered; a range as it is.
         for (const v4l2_fmtdesc& f : node.formats) {
-            const auto* sizes = isSource(f.pixelformat) ? kernelSizes(node, f.pixelformat) : nullptr;
+            const auto* sizes =
+                isSource(f.pixelformat) ? kernelSizes(node, f.pixelformat) : nullptr;
             if (!sizes)
                 continue;
             if (sizes->front().type != V4L2_FRMSIZE_TYPE_DISCRETE) {

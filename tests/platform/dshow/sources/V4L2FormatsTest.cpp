@@ -173,15 +173,18 @@ TEST(V4L2Formats, CamerasSeenOnlyThroughConversionsAreListedAndStream) {
     }
 }
 
-TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps) {
+// The current size is offered too, as libv4l2 delivers it (8-pixel aligned), and stays current.
+TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirStepsAndTheCurrentOne) {
     struct Case {
         const char* what;
         v4l2_frmsizeenum range;
+        Size current;
         std::vector<Size> expected;
     };
     const Case cases[] = {
         {"continuous",
          range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
+         {700, 500},
          {{320, 240},
           {352, 288},
           {640, 360},
@@ -194,22 +197,46 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps) {
           {1280, 1024},
           {1600, 900},
           {1920, 1080},
-          {700, 500}}},
+          {696, 500}}},
         {"steps of 64 x 60 up to 1280 x 720",
          range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
-         {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {700, 500}}},
+         {704, 540},
+         {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {704, 540}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto device = std::make_shared<FakeV4L2Device>();
-        FakeNode node = uvcWebcam();
-        for (auto& [format, sizes] : node.sizes)
-            sizes = {c.range};
-        node.pix.width = 700;  // the current size is offered too
-        node.pix.height = 500;
+        FakeNode node = onlyFormat(V4L2_PIX_FMT_YUYV);
+        node.sizes = {{V4L2_PIX_FMT_YUYV, {c.range}}};
+        node.pix.width = static_cast<__u32>(c.current.width);
+        node.pix.height = static_cast<__u32>(c.current.height);
         auto camera = openNode(device, node);
-        ASSERT_NE(camera, nullptr) << c.what;
-        EXPECT_EQ(sizesOf(*camera), c.expected) << c.what;
-        EXPECT_EQ(camera->currentFormat().width, 700) << c.what;
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(sizesOf(*camera), c.expected);
+        const Size current{camera->currentFormat().width, camera->currentFormat().height};
+        EXPECT_EQ(current, c.expected.back());
+    }
+}
+
+// libv4l2 delivers BGR24 with a width that is a multiple of 8 and an even height: a camera's
+// 854 x 480 comes as 848 x 480. Each size is offered as it comes, and starts.
+TEST(V4L2Formats, SizesAreOfferedAsLibv4l2DeliversThemAndStart) {
+    FakeNode node = onlyFormat(V4L2_PIX_FMT_YUYV);
+    const __u32 sizes[][2] = {{854, 480}, {640, 480}, {321, 241}};
+    node.sizes[V4L2_PIX_FMT_YUYV].clear();
+    for (const auto& [width, height] : sizes) {
+        node.sizes[V4L2_PIX_FMT_YUYV].push_back(discreteSize(width, height));
+        node.intervals[{V4L2_PIX_FMT_YUYV, width, height}] = {perSecond(30)};
+    }
+    auto device = std::make_shared<FakeV4L2Device>();
+    auto camera = openNode(device, node);
+    ASSERT_NE(camera, nullptr);
+    const std::vector<Offered> expected = {
+        {848, 480, 333333}, {640, 480, 333333}, {320, 240, 333333}};
+    EXPECT_EQ(offeredBy(*camera), expected);
+    for (const Offered& o : expected) {
+        EXPECT_TRUE(streamsAt(*camera, *device, {o.width, o.height})) << o;
+        EXPECT_EQ(device->node("/dev/video0").pix.width, static_cast<__u32>(o.width));
     }
 }
 
