@@ -164,7 +164,12 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
     if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height),
                0};
-    camera->m_offers = v4l2::enumerateOffers(*device, f, now);
+    // A camera that fails while it is listed (one unplugged meanwhile) is left out: what it
+    // listed up to then would offer sizes that cannot start.
+    int failure = 0;
+    camera->m_offers = v4l2::enumerateOffers(*device, f, now, failure);
+    if (failure && openErrno)
+        *openErrno = failure;
     if (camera->m_offers.empty())
         return nullptr;
     camera->m_format = camera->m_offers.front().format;

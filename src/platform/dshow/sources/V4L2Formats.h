@@ -25,17 +25,23 @@ struct Offer {
     // The size asked of the device, which answers with format's: libv4l2 delivers its BGR24
     // narrower than some of the camera's sizes.
     unsigned requestWidth = 0, requestHeight = 0;
+    // False when the device names no rate for the size: format then holds DefaultInterval,
+    // and any offer at a known rate streams the size rather than this one.
+    bool rateKnown = true;
 };
 
-// The sizes the node offers, each with the native format chosen for it: the fastest one,
-// and an uncompressed one where it is as fast as Motion-JPEG, since JPEG compression alters
-// the fine detail that focus measures sum. Motion-JPEG's sizes and rates come from its own
-// lists; every other native format's sizes are offered as libv4l2 answers a request for them
-// in BGR24, with the rates it lists there. A node without native colour formats falls back to
-// libv4l2's BGR24 list. Stepwise and continuous ranges give the common sizes from 320 x 240
-// to 1920 x 1080 that fall on their steps, and current (when it is in the range and not
-// listed already).
-std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current);
+// The sizes the node offers, by width then height, each with the native format chosen for
+// it: the fastest one, and an uncompressed one where it is as fast as Motion-JPEG, since JPEG
+// compression alters the fine detail that focus measures sum; a size at an unknown rate ranks
+// below every known one. Motion-JPEG's sizes and rates come from its own lists; every other
+// native format's sizes are offered as libv4l2 answers a request for them in BGR24, with the
+// rates it lists there. A node without native colour formats falls back to libv4l2's BGR24
+// list. Stepwise and continuous ranges give the common sizes from 320 x 240 to 1920 x 1080
+// that fall on their steps, and current (when it is in the range and not listed already).
+// When the device fails while it is listed (unplugged, I/O error), failure gets its errno and
+// nothing is offered; else failure is 0.
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current,
+                                   int& failure);
 
 // 100-ns units of a V4L2 time per frame; DefaultInterval for a zero fraction.
 LONGLONG intervalOf(unsigned numerator, unsigned denominator);

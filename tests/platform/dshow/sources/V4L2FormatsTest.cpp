@@ -173,22 +173,26 @@ TEST(V4L2Formats, CamerasSeenOnlyThroughConversionsAreListedAndStream) {
     }
 }
 
-// The current size is offered too, as libv4l2 delivers it (8-pixel aligned), and stays current.
+// The current size is offered too, as libv4l2 delivers it (8-pixel aligned), and stays
+// current. Sizes come by width, then height.
 TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirStepsAndTheCurrentOne) {
     struct Case {
         const char* what;
         v4l2_frmsizeenum range;
         Size current;
+        Size offeredCurrent;
         std::vector<Size> expected;
     };
     const Case cases[] = {
         {"continuous",
          range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
          {700, 500},
+         {696, 500},
          {{320, 240},
           {352, 288},
           {640, 360},
           {640, 480},
+          {696, 500},
           {800, 600},
           {960, 540},
           {1024, 768},
@@ -196,12 +200,12 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirStepsAndTheCurrentOne) {
           {1280, 960},
           {1280, 1024},
           {1600, 900},
-          {1920, 1080},
-          {696, 500}}},
+          {1920, 1080}}},
         {"steps of 64 x 60 up to 1280 x 720",
          range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
          {704, 540},
-         {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {704, 540}}},
+         {704, 540},
+         {{320, 240}, {640, 360}, {640, 480}, {704, 540}, {960, 540}, {1280, 720}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,12 +218,12 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirStepsAndTheCurrentOne) {
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(sizesOf(*camera), c.expected);
         const Size current{camera->currentFormat().width, camera->currentFormat().height};
-        EXPECT_EQ(current, c.expected.back());
+        EXPECT_EQ(current, c.offeredCurrent);
     }
 }
 
 // libv4l2 delivers BGR24 with a width that is a multiple of 8 and an even height: a camera's
-// 854 x 480 comes as 848 x 480. Each size is offered as it comes, and starts.
+// 854 x 480 comes as 848 x 480. Each size is offered as it comes, by width, and starts.
 TEST(V4L2Formats, SizesAreOfferedAsLibv4l2DeliversThemAndStart) {
     FakeNode node = onlyFormat(V4L2_PIX_FMT_YUYV);
     const __u32 sizes[][2] = {{854, 480}, {640, 480}, {321, 241}};
@@ -232,11 +236,39 @@ TEST(V4L2Formats, SizesAreOfferedAsLibv4l2DeliversThemAndStart) {
     auto camera = openNode(device, node);
     ASSERT_NE(camera, nullptr);
     const std::vector<Offered> expected = {
-        {848, 480, 333333}, {640, 480, 333333}, {320, 240, 333333}};
+        {320, 240, 333333}, {640, 480, 333333}, {848, 480, 333333}};
     EXPECT_EQ(offeredBy(*camera), expected);
     for (const Offered& o : expected) {
         EXPECT_TRUE(streamsAt(*camera, *device, {o.width, o.height})) << o;
         EXPECT_EQ(device->node("/dev/video0").pix.width, static_cast<__u32>(o.width));
+    }
+}
+
+// A size whose rate the device does not name ranks below every named rate, 30 fps included.
+TEST(V4L2Formats, AnUnknownRateRanksBelowEveryKnownOne) {
+    struct Case {
+        const char* what;
+        __u32 unnamed;  // the format listed without rates at 640 x 480
+        __u32 streamed;
+        LONGLONG interval;
+    };
+    const Case cases[] = {
+        {"YUYV's rate unknown", V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG, 333333},
+        {"Motion-JPEG's rate unknown", V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_BGR24, 666666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNode node = uvcWebcam();
+        node.intervals[{V4L2_PIX_FMT_YUYV, 640, 480}] = {perSecond(15)};
+        node.intervals.erase({c.unnamed, 640, 480});
+        auto device = std::make_shared<FakeV4L2Device>();
+        auto camera = openNode(device, node);
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(camera->setFormat({640, 480, 0}));
+        EXPECT_EQ(camera->currentFormat().frameInterval, c.interval);
+        ASSERT_EQ(camera->start([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+        EXPECT_EQ(device->node("/dev/video0").pix.pixelformat, c.streamed);
+        camera->stop();
     }
 }
 
@@ -312,6 +344,34 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut) {
     EXPECT_EQ(problems.str().find("/dev/video9"), std::string::npos) << problems.str();
     EXPECT_EQ(problems.str().find("/dev/video1"), std::string::npos) << problems.str();
     EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
+}
+
+// A camera that fails while its formats are listed (unplugged meanwhile) is left out rather
+// than listed with sizes that cannot start; only a failure other than its going is reported.
+TEST(V4L2Listing, ACameraThatFailsWhileListedIsLeftOut) {
+    struct Case {
+        unsigned long request;
+        int error;
+        bool reported;
+    };
+    const Case cases[] = {
+        {VIDIOC_ENUM_FRAMESIZES, ENODEV, false},
+        {VIDIOC_TRY_FMT, ENODEV, false},
+        {VIDIOC_ENUM_FRAMEINTERVALS, ENODEV, false},
+        {VIDIOC_ENUM_FRAMEINTERVALS, EIO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "request " << std::hex << c.request << std::dec << ", errno " << c.error);
+        auto device = std::make_shared<FakeV4L2Device>();
+        device->add("/dev/video0", uvcWebcam());
+        device->failNext(c.request, c.error, 1000);
+        std::ostringstream problems;
+        std::vector<UnavailableCamera> unavailable;
+        EXPECT_TRUE(V4L2Camera::openAll({"/dev/video0"}, device, problems, &unavailable).empty());
+        EXPECT_EQ(unavailable.size(), c.reported ? 1u : 0u) << problems.str();
+        EXPECT_EQ(device->openDescriptors(), 0);
+    }
 }
 
 // Node numbers follow plug order; the list follows ports, so a camera keeps its number.
