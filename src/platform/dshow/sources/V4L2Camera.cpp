@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
-#include <tuple>
+#include <string_view>
 
 #include "FrameLayout.h"
 #include "V4L2Controls.h"
@@ -23,6 +23,42 @@ namespace {
 std::string fixedString(const __u8* text, size_t size) {
     const char* chars = reinterpret_cast<const char*>(text);
     return std::string(chars, strnlen(chars, size));
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Bus texts with the numbers in them compared as numbers, so that USB port 10 comes after
+// port 2. Runs of hexadecimal digits count as numbers: the order of digit strings by length,
+// then digits, is the same in any base, so the PCI part keeps its order too.
+int compareBus(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!isHexDigit(a[i]) || !isHexDigit(b[j])) {
+            if (a[i] != b[j])
+                return a[i] < b[j] ? -1 : 1;
+            ++i, ++j;
+            continue;
+        }
+        auto number = [](std::string_view text, size_t& at) {
+            const size_t start = at;
+            while (at < text.size() && isHexDigit(text[at]))
+                ++at;
+            std::string digits(text.substr(start, at - start));
+            std::ranges::transform(digits, digits.begin(),
+                                   [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
+            return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+        };
+        const std::string x = number(a, i), y = number(b, j);
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        if (const int c = x.compare(y))
+            return c;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
 }
 
 }  // namespace
@@ -200,8 +236,11 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(
     }
     // By port rather than by node number, which follows plug order: the same camera in the
     // same port keeps its place in the list.
-    std::ranges::stable_sort(
-        cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
+    std::ranges::stable_sort(cameras, [](const auto& a, const auto& b) {
+        if (const int c = compareBus(a->m_bus, b->m_bus))
+            return c < 0;
+        return a->m_name < b->m_name;
+    });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];

@@ -374,23 +374,27 @@ TEST(V4L2Listing, ACameraThatFailsWhileListedIsLeftOut) {
     }
 }
 
-// Node numbers follow plug order; the list follows ports, so a camera keeps its number.
-// Controls are read only when a camera's are asked for.
+// Node numbers follow plug order; the list follows ports (their numbers as numbers), so a
+// camera keeps its number. Controls are read only when a camera's are asked for.
 TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam("Zeta", "usb-0000:00:14.0-3"));
     device->add("/dev/video2", uvcWebcam("Beta", "usb-0000:00:14.0-1"));
     device->add("/dev/video4", uvcWebcam("Alpha", "usb-0000:00:14.0-1"));
+    device->add("/dev/video6", uvcWebcam("Eta", "usb-0000:00:14.0-10"));
+    device->add("/dev/video8", uvcWebcam("Gamma", "usb-0000:00:14.0-2.4"));
+    device->add("/dev/video10", uvcWebcam("Delta", "usb-0000:00:1a.0-1"));
     std::ostringstream problems;
-    const auto cameras =
-        V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
+    const auto cameras = V4L2Camera::openAll(
+        {"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8", "/dev/video10"},
+        device, problems);
     std::vector<std::string> names;
     for (const auto& camera : cameras)
         names.push_back(camera->friendlyName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Zeta", "Eta", "Delta"}));
     EXPECT_EQ(device->calls(VIDIOC_QUERYCTRL), 0);
     EXPECT_EQ(device->calls(VIDIOC_G_CTRL), 0);
-    ASSERT_EQ(cameras.size(), 3u);
+    ASSERT_EQ(cameras.size(), 6u);
     EXPECT_FALSE(cameras[0]->controls().empty());
     EXPECT_GT(device->calls(VIDIOC_G_CTRL), 0);
 }
