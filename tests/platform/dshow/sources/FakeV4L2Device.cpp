@@ -344,6 +344,8 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
         }
         if (!c)
             return fail(EINVAL);
+        if (c->queryError)
+            return fail(c->queryError);
         *q = c->query;
         return 0;
     }
@@ -362,6 +364,8 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     if (!c)
         return fail(EINVAL);
     if (request == VIDIOC_G_CTRL) {
+        if (c->readError)
+            return fail(c->readError);
         v->value = c->value;
         return 0;
     }

@@ -25,6 +25,10 @@ struct FakeControl {
     v4l2_queryctrl query{};
     int value = 0;
     std::map<int, std::string> menu;  // the indices QUERYMENU names
+    // QUERYCTRL fails with this errno for the control, also where a NEXT_CTRL walk reaches it
+    // (a UVC control whose limits the camera does not give).
+    int queryError = 0;
+    int readError = 0;  // G_CTRL fails with this errno
 };
 
 // One step of a stream. Frames and dequeue errors become ready together, so that poll
