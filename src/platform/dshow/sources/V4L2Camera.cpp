@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
-#include <tuple>
+#include <string_view>
 
 #include "FrameLayout.h"
 #include "V4L2Controls.h"
@@ -23,6 +23,42 @@ namespace {
 std::string fixedString(const __u8* text, size_t size) {
     const char* chars = reinterpret_cast<const char*>(text);
     return std::string(chars, strnlen(chars, size));
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Bus texts with the numbers in them compared as numbers, so that USB port 10 comes after
+// port 2. Runs of hexadecimal digits count as numbers: the order of digit strings by length,
+// then digits, is the same in any base, so the PCI part keeps its order too.
+int compareBus(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!isHexDigit(a[i]) || !isHexDigit(b[j])) {
+            if (a[i] != b[j])
+                return a[i] < b[j] ? -1 : 1;
+            ++i, ++j;
+            continue;
+        }
+        auto number = [](std::string_view text, size_t& at) {
+            const size_t start = at;
+            while (at < text.size() && isHexDigit(text[at]))
+                ++at;
+            std::string digits(text.substr(start, at - start));
+            std::ranges::transform(digits, digits.begin(),
+                                   [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
+            return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+        };
+        const std::string x = number(a, i), y = number(b, j);
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        if (const int c = x.compare(y))
+            return c;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
 }
 
 }  // namespace
@@ -164,12 +200,19 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
     if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height),
                0};
-    camera->m_offers = v4l2::enumerateOffers(*device, f, now);
+    // A camera that fails while it is listed (one unplugged meanwhile) is left out: what it
+    // listed up to then would offer sizes that cannot start.
+    int failure = 0;
+    camera->m_offers = v4l2::enumerateOffers(*device, f, now, failure);
+    if (failure && openErrno)
+        *openErrno = failure;
     if (camera->m_offers.empty())
         return nullptr;
     camera->m_format = camera->m_offers.front().format;
     for (const v4l2::Offer& offer : camera->m_offers) {
-        if (offer.format.width == now.width && offer.format.height == now.height)
+        if ((offer.format.width == now.width && offer.format.height == now.height) ||
+            (offer.requestWidth == static_cast<unsigned>(now.width) &&
+             offer.requestHeight == static_cast<unsigned>(now.height)))
             camera->m_format = offer.format;
     }
     camera->m_fd = std::move(fd);
@@ -193,8 +236,11 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(
     }
     // By port rather than by node number, which follows plug order: the same camera in the
     // same port keeps its place in the list.
-    std::ranges::stable_sort(
-        cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
+    std::ranges::stable_sort(cameras, [](const auto& a, const auto& b) {
+        if (const int c = compareBus(a->m_bus, b->m_bus))
+            return c < 0;
+        return a->m_name < b->m_name;
+    });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];
@@ -229,18 +275,19 @@ bool V4L2Camera::lost() const {
     return m_lost.load();
 }
 
-// Sets the offer's size on the device, as Motion-JPEG that the streaming thread decodes
+// Asks the device for the offer's size, as Motion-JPEG that the streaming thread decodes
 // itself (so only the newest frame is decoded) when that is the offer's native format, else
-// as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
-// accepted becomes the current format's. pixelformat gets the format in use.
+// as BGR24 converted by libv4l2, and takes it when the device answers with the offered size;
+// then asks for the offer's rate, and the rate the device accepted becomes the current
+// format's. pixelformat gets the format in use.
 HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
     const int fd = m_fd->get();
     auto trySet = [&](unsigned wanted) -> int {
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        f.fmt.pix.width = static_cast<__u32>(format.width);
-        f.fmt.pix.height = static_cast<__u32>(format.height);
+        f.fmt.pix.width = offer.requestWidth;
+        f.fmt.pix.height = offer.requestHeight;
         f.fmt.pix.pixelformat = wanted;
         f.fmt.pix.field = V4L2_FIELD_NONE;
         if (retryIoctl(*m_device, fd, VIDIOC_S_FMT, &f) < 0)

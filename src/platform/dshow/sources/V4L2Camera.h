@@ -28,8 +28,9 @@ public:
     static constexpr unsigned BufferCount = 3;
 
     // Opens the device node; null when it is not a streaming capture device that libv4l2 can
-    // deliver as BGR24 from a colour format. openErrno, when given, gets the errno of a
-    // failed open (0 when the node opened).
+    // deliver as BGR24 from a colour format, or when it fails while its formats are listed.
+    // openErrno, when given, gets the errno of a failed open or listing (0 when the node
+    // opened and was listed, or is no camera).
     static std::shared_ptr<V4L2Camera> open(const std::string& path,
                                             std::shared_ptr<V4L2Device> device = systemV4L2Device(),
                                             int* openErrno = nullptr);
