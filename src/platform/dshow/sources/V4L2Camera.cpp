@@ -235,7 +235,9 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
         return nullptr;
     camera->m_format = camera->m_offers.front().format;
     for (const v4l2::Offer& offer : camera->m_offers) {
-        if (offer.format.width == now.width && offer.format.height == now.height)
+        if ((offer.format.width == now.width && offer.format.height == now.height) ||
+            (offer.requestWidth == static_cast<unsigned>(now.width) &&
+             offer.requestHeight == static_cast<unsigned>(now.height)))
             camera->m_format = offer.format;
     }
     return camera;
@@ -294,18 +296,19 @@ bool V4L2Camera::lost() const {
     return m_lost.load();
 }
 
-// Sets the offer's size on the device, as Motion-JPEG that the streaming thread decodes
+// Asks the device for the offer's size, as Motion-JPEG that the streaming thread decodes
 // itself (so only the newest frame is decoded) when that is the offer's native format, else
-// as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
-// accepted becomes the current format's. pixelformat gets the format in use.
+// as BGR24 converted by libv4l2, and takes it when the device answers with the offered size;
+// then asks for the offer's rate, and the rate the device accepted becomes the current
+// format's. pixelformat gets the format in use.
 HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
     const int fd = m_node->fd();
     auto trySet = [&](unsigned wanted) -> int {
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        f.fmt.pix.width = static_cast<__u32>(format.width);
-        f.fmt.pix.height = static_cast<__u32>(format.height);
+        f.fmt.pix.width = offer.requestWidth;
+        f.fmt.pix.height = offer.requestHeight;
         f.fmt.pix.pixelformat = wanted;
         f.fmt.pix.field = V4L2_FIELD_NONE;
         if (retryIoctl(*m_node, fd, VIDIOC_S_FMT, &f) < 0)

@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace v4l2 {
 namespace {
@@ -71,6 +72,25 @@ std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat,
     return sizes;
 }
 
+// The size libv4l2 delivers BGR24 in when asked for size: it converts to a width that is a
+// multiple of 8 and an even height (854 x 480 comes as 848 x 480), and may take another of
+// the camera's sizes. None when it offers no BGR24 there. A driver that cannot try formats
+// is taken at its word.
+std::optional<Size> bgrSizeFor(V4L2Device& device, int fd, const Size& size) {
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = size.width;
+    f.fmt.pix.height = size.height;
+    f.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    f.fmt.pix.field = V4L2_FIELD_NONE;
+    if (retryIoctl(device, fd, VIDIOC_TRY_FMT, &f) < 0)
+        return errno == ENOTTY ? std::optional(size) : std::nullopt;
+    if (f.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24 || f.fmt.pix.width == 0 ||
+        f.fmt.pix.height == 0)
+        return std::nullopt;
+    return Size{f.fmt.pix.width, f.fmt.pix.height};
+}
+
 // The formats the camera itself sends that can become colour frames: Motion-JPEG and the
 // uncompressed colour formats; libv4l2's conversions are not among them.
 std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd) {
@@ -96,30 +116,48 @@ LONGLONG intervalOf(unsigned numerator, unsigned denominator) {
 }
 
 bool offersColour(V4L2Device& device, int fd) {
-    bool bgr = false, colourSource = false;
+    bool bgr = false, native = false, colourSource = false;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         bgr = bgr || desc.pixelformat == V4L2_PIX_FMT_BGR24;
         // libv4l2 marks the formats it makes by conversion.
-        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) &&
-            !std::ranges::count(MonochromeFormats, desc.pixelformat))
+        if (desc.flags & V4L2_FMT_FLAG_EMULATED)
+            continue;
+        native = true;
+        if (!std::ranges::count(MonochromeFormats, desc.pixelformat))
             colourSource = true;
     }
-    return bgr && colourSource;
+    // libv4l2 lists only its conversions for a camera whose own formats all need converting
+    // (NV12, M420, Bayer) and for one mounted upside down; it converts only from camera
+    // formats it knows, so there is a picture to convert.
+    return bgr && (colourSource || !native);
 }
 
 std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current) {
     std::vector<Offer> offers;
-    // A faster format wins a size; at the same rate an uncompressed one does.
-    auto add = [&](unsigned native, const Size& size) {
-        const LONGLONG interval = fastestInterval(device, fd, native, size.width, size.height);
+    // Each size as the stream delivers it; a faster format wins a size, and at the same rate
+    // an uncompressed one does.
+    auto add = [&](unsigned native, const Size& request) {
+        const bool mjpeg = native == V4L2_PIX_FMT_MJPEG;
+        Size delivered = request;
+        if (!mjpeg) {
+            const std::optional<Size> bgr = bgrSizeFor(device, fd, request);
+            if (!bgr)
+                return;
+            delivered = *bgr;
+        }
+        const LONGLONG interval = fastestInterval(device, fd, mjpeg ? native : V4L2_PIX_FMT_BGR24,
+                                                  delivered.width, delivered.height);
         const auto listed = std::ranges::find_if(offers, [&](const Offer& o) {
-            return o.format.width == static_cast<LONG>(size.width) &&
-                   o.format.height == static_cast<LONG>(size.height);
+            return o.format.width == static_cast<LONG>(delivered.width) &&
+                   o.format.height == static_cast<LONG>(delivered.height);
         });
-        const Offer offer{{static_cast<LONG>(size.width), static_cast<LONG>(size.height), interval},
-                          native};
+        const Offer offer{
+            {static_cast<LONG>(delivered.width), static_cast<LONG>(delivered.height), interval},
+            native,
+            request.width,
+            request.height};
         if (listed == offers.end())
             offers.push_back(offer);
         else if (interval < listed->format.frameInterval ||

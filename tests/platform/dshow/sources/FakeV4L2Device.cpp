@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "FakeLibV4L2.h"
+
 namespace {
 
 template <size_t N>
@@ -104,10 +106,8 @@ FakeNode uvcWebcam(const char* card, const char* bus) {
         V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
     n.cap.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     n.formats = {fakeFormat(V4L2_PIX_FMT_MJPEG, V4L2_FMT_FLAG_COMPRESSED),
-                 fakeFormat(V4L2_PIX_FMT_YUYV),
-                 fakeFormat(V4L2_PIX_FMT_RGB24, V4L2_FMT_FLAG_EMULATED),
-                 fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
-    for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24})
+                 fakeFormat(V4L2_PIX_FMT_YUYV)};
+    for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV})
         n.sizes[format] = {discreteSize(640, 480), discreteSize(1280, 720),
                            discreteSize(1920, 1080)};
     // Slowest first, as many cameras list them.
@@ -115,12 +115,10 @@ FakeNode uvcWebcam(const char* card, const char* bus) {
     n.intervals[{V4L2_PIX_FMT_MJPEG, 1280, 720}] = {interval(1, 15), interval(1, 30)};
     n.intervals[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = {interval(1, 15), interval(1, 30),
                                                      interval(1, 20)};
-    for (__u32 format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24}) {
-        n.intervals[{format, 640, 480}] = {interval(1, 15), interval(1, 30)};
-        n.intervals[{format, 1280, 720}] = {interval(1, 5), interval(1, 10)};
-        n.intervals[{format, 1920, 1080}] = {interval(1, 5)};
-    }
-    n.pix = {640, 480, V4L2_PIX_FMT_BGR24, V4L2_FIELD_NONE, 640 * 3, 640 * 480 * 3, 0, 0, 0, 0,
+    n.intervals[{V4L2_PIX_FMT_YUYV, 640, 480}] = {interval(1, 15), interval(1, 30)};
+    n.intervals[{V4L2_PIX_FMT_YUYV, 1280, 720}] = {interval(1, 5), interval(1, 10)};
+    n.intervals[{V4L2_PIX_FMT_YUYV, 1920, 1080}] = {interval(1, 5)};
+    n.pix = {640, 480, V4L2_PIX_FMT_YUYV, V4L2_FIELD_NONE, 640 * 2, 640 * 480 * 2, 0, 0, 0, 0,
              0,   0};
     FakeControl exposure =
         control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3);
@@ -312,48 +310,34 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     case VIDIOC_QUERYCAP: *static_cast<v4l2_capability*>(arg) = node->cap; return 0;
     case VIDIOC_ENUM_FMT: {
         auto* d = static_cast<v4l2_fmtdesc*>(arg);
-        if (d->index >= node->formats.size())
+        const std::vector<v4l2_fmtdesc> listed = fakelibv4l2::listedFormats(*node);
+        if (d->index >= listed.size())
             return fail(EINVAL);
         const __u32 index = d->index;
-        *d = node->formats[index];
+        *d = listed[index];
         d->index = index;
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
-        auto* s = static_cast<v4l2_frmsizeenum*>(arg);
-        const auto it = node->sizes.find(s->pixel_format);
-        if (it == node->sizes.end() || s->index >= it->second.size())
-            return fail(EINVAL);
-        const __u32 index = s->index;
-        const __u32 format = s->pixel_format;
-        *s = it->second[index];
-        s->index = index;
-        s->pixel_format = format;
-        return 0;
+        const int error = fakelibv4l2::frameSize(*node, *static_cast<v4l2_frmsizeenum*>(arg));
+        return error ? fail(error) : 0;
     }
     case VIDIOC_ENUM_FRAMEINTERVALS: {
-        auto* i = static_cast<v4l2_frmivalenum*>(arg);
-        const auto it = node->intervals.find({i->pixel_format, i->width, i->height});
-        if (it == node->intervals.end() || i->index >= it->second.size())
-            return fail(EINVAL);
-        const v4l2_frmivalenum& e = it->second[i->index];
-        i->type = e.type;
-        i->stepwise = e.stepwise;  // the union's largest member
-        return 0;
+        const int error = fakelibv4l2::frameInterval(*node, *static_cast<v4l2_frmivalenum*>(arg));
+        return error ? fail(error) : 0;
     }
-    case VIDIOC_G_FMT: static_cast<v4l2_format*>(arg)->fmt.pix = node->pix; return 0;
+    case VIDIOC_G_FMT:
+        static_cast<v4l2_format*>(arg)->fmt.pix = fakelibv4l2::currentFormat(*node);
+        return 0;
+    case VIDIOC_TRY_FMT:
     case VIDIOC_S_FMT: {
-        if (m_streaming)
+        if (request == VIDIOC_S_FMT && m_streaming)
             return fail(EBUSY);
         v4l2_pix_format& p = static_cast<v4l2_format*>(arg)->fmt.pix;
-        node->pix.pixelformat = p.pixelformat == V4L2_PIX_FMT_MJPEG && node->passesMjpeg
-                                    ? V4L2_PIX_FMT_MJPEG
-                                    : V4L2_PIX_FMT_BGR24;
-        node->pix.width = p.width;
-        node->pix.height = p.height;
-        node->pix.bytesperline = p.width * 3;
-        node->pix.sizeimage = p.width * p.height * 3;
-        p = node->pix;
+        if (const int error = fakelibv4l2::tryFormat(*node, p))
+            return fail(error);
+        if (request == VIDIOC_S_FMT)
+            node->pix = p;
         return 0;
     }
     case VIDIOC_S_PARM: {

@@ -1,6 +1,7 @@
-// A scripted V4L2 device for tests: nodes with capabilities, formats, sizes, intervals and
-// controls as libv4l2 would present them, results queued for any ioctl, and a stream of
-// scripted steps (frames, errors, stalls) that poll and VIDIOC_DQBUF play back.
+// A scripted V4L2 device for tests: nodes with capabilities, the kernel's formats, sizes and
+// intervals, which libv4l2's conversions are derived from as libv4l2 derives them, and
+// controls; results queued for any ioctl, and a stream of scripted steps (frames, errors,
+// stalls) that poll and VIDIOC_DQBUF play back.
 #pragma once
 
 #include <linux/videodev2.h>
@@ -49,21 +50,23 @@ FakeStep pollResult(FakeStep::Kind kind, int error = 0);
 
 struct FakeNode {
     v4l2_capability cap{};
+    // The kernel's own; ENUM_FMT adds libv4l2's conversions (FakeLibV4L2.h).
     std::vector<v4l2_fmtdesc> formats;
-    std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by pixel format
+    std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by the kernel's pixel format
     std::map<std::tuple<__u32, __u32, __u32>, std::vector<v4l2_frmivalenum>>
-        intervals;                               // by format, width, height
-    v4l2_pix_format pix{};                       // the current format
+        intervals;          // by the kernel's format, width, height
+    v4l2_pix_format pix{};  // the current format
+    // On libv4l's list of cameras mounted upside down: libv4l2 shows only its conversions.
+    bool upsideDown = false;
     std::optional<v4l2_fract> acceptedInterval;  // what S_PARM settles on
     std::vector<FakeControl> controls;           // by increasing id
     bool walksControls = true;                   // V4L2_CTRL_FLAG_NEXT_CTRL
-    bool passesMjpeg = false;  // S_FMT grants MJPEG (else it grants BGR24, as if converting)
     int openError = 0;
     unsigned maxBuffers = 4;
 };
 
 // A UVC webcam: MJPEG at 30 fps at 640 x 480, 1280 x 720 and 1920 x 1080; YUYV at 30, 10 and
-// 5 fps there, and BGR24 by conversion from it, as libv4l2 lists it; brightness,
+// 5 fps there (so libv4l2's BGR24 too); brightness,
 // auto_exposure {1, 3}, focus_absolute, focus_automatic_continuous.
 FakeNode uvcWebcam(const char* card = "HD Webcam", const char* bus = "usb-0000:00:14.0-1");
 v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags = 0);

@@ -212,7 +212,6 @@ std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
 TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped) {
     auto device = std::make_shared<FakeV4L2Device>();
     FakeNode node = uvcWebcam();
-    node.passesMjpeg = true;
     std::erase_if(node.formats,
                   [](const v4l2_fmtdesc& f) { return f.pixelformat == V4L2_PIX_FMT_YUYV; });
     device->add("/dev/video0", node);
