@@ -115,8 +115,7 @@ std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
     picture.reserve(size_t(width) * height * 3);
     for (int i = 0; i < width * height; ++i)
         picture.insert(picture.end(), {blue, green, red});
-    return webcamJpeg(picture.data(), width, height, size_t(width) * 3,
-                      HuffmanTables::Omitted);
+    return webcamJpeg(picture.data(), width, height, size_t(width) * 3, HuffmanTables::Omitted);
 }
 
 // A UVC webcam: Motion-JPEG up to 1920 x 1080 at 30 fps, YUYV at 5 fps.
@@ -129,7 +128,8 @@ ScriptedCamera hdWebcam() {
     return camera;
 }
 
-// Red in BT.601 Y'CbCr, and as B, G, R.
+// Red in BT.601 Y'CbCr, and as B, G, R (libv4lconvert's arithmetic for the formats it converts
+// differs a little).
 constexpr BYTE RedY = 81, RedU = 90, RedV = 240;
 const std::vector<int> Red = {0, 0, 255};
 
@@ -205,6 +205,48 @@ TEST_F(LibV4L2, MotionJpegStreamingWritesNothingToStandardError) {
     camera.stop();
     EXPECT_EQ(captured.text(), "");
     EXPECT_EQ(m_kernel.format(webcam).pixelformat, V4L2_PIX_FMT_MJPEG);
+}
+
+TEST_F(LibV4L2, ACameraOnlyLibv4l2CanConvertIsListedAndStreams) {
+    ScriptedCamera nv12;
+    nv12.card = "NV12 Camera";
+    nv12.formats = {{V4L2_PIX_FMT_NV12, {{640, 480}, {1280, 720}}, {{1, 30}}}};
+    const int node = m_kernel.plug(nv12);
+    const auto cameras = listCameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    V4L2Camera& camera = *cameras[0];
+    ASSERT_TRUE(camera.setFormat({1280, 720, 333333}));
+    Recorder recorder;
+    ASSERT_EQ(camera.start(recorder.frames(), recorder.ended()), S_OK);
+    EXPECT_EQ(m_kernel.format(node).pixelformat, V4L2_PIX_FMT_NV12);
+    EXPECT_TRUE(feed(node, nv12Frame(1280, 720, RedY, RedU, RedV), recorder, 3));
+    camera.stop();
+    EXPECT_EQ(recorder.bytes(), LONG(capture::frameBytes(1280, 720)));
+    expectNear(recorder.pixel(), Red, 20);
+}
+
+// libv4l2 narrows a BGR24 width of 854 to 848: the camera starts, and its frames are as wide
+// as the stream's.
+TEST_F(LibV4L2, ACameraWhoseWidthLibv4l2NarrowsStarts) {
+    ScriptedCamera wide;
+    wide.formats = {{V4L2_PIX_FMT_YUYV, {{854, 480}}, {{1, 30}}}};
+    const int node = m_kernel.plug(wide);
+    const auto cameras = listCameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    V4L2Camera& camera = *cameras[0];
+    for (const CaptureFormat& format : camera.formats()) {
+        SCOPED_TRACE(testing::Message() << format.width << " x " << format.height);
+        ASSERT_TRUE(camera.setFormat(format));
+        Recorder recorder;
+        ASSERT_EQ(camera.start(recorder.frames(), recorder.ended()), S_OK);
+        const CaptureFormat streamed = camera.currentFormat();
+        EXPECT_EQ(streamed.width, 848);
+        EXPECT_EQ(streamed.height, 480);
+        EXPECT_TRUE(feed(node, yuyvFrame(854, 480, RedY, RedU, RedV), recorder, 2));
+        camera.stop();
+        EXPECT_EQ(recorder.bytes(), LONG(capture::frameBytes(streamed.width, streamed.height)));
+        expectNear(recorder.pixel(), Red, 20);
+    }
 }
 
 // Unplugged while streaming, the camera gives its descriptor back at once; plugged back, it

@@ -98,8 +98,8 @@ struct ScriptedKernel::Device {
         if (!f)
             f = &camera.formats.front();
         auto distance = [&](const std::pair<__u32, __u32>& s) {
-            const long overlap = long(std::min(s.first, wanted.width)) *
-                                 long(std::min(s.second, wanted.height));
+            const long overlap =
+                long(std::min(s.first, wanted.width)) * long(std::min(s.second, wanted.height));
             return long(s.first) * s.second + long(wanted.width) * wanted.height - 2 * overlap;
         };
         const auto size = std::ranges::min_element(f->sizes, {}, distance);
@@ -224,8 +224,8 @@ bool ScriptedKernel::capture(int camera, const std::vector<BYTE>& payload) {
     device.done.push_back(index);
     const BYTE ready = 1;
     for (const auto& [fd, open] : m_open)
-        if (fd == device.owner)
-            [[maybe_unused]] const auto written = ::write(open.writeEnd, &ready, 1);
+        if (fd == device.owner) [[maybe_unused]]
+            const auto written = ::write(open.writeEnd, &ready, 1);
     return true;
 }
 

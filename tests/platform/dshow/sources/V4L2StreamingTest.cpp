@@ -306,7 +306,12 @@ TEST_F(V4L2Streaming, ACameraUnpluggedWhileStoppedIsFoundAgainOnItsPort) {
     m_device->add("/dev/video1", uvcWebcam("HD Webcam", "usb-0000:00:14.0-2"));
     m_device->plugBackIn();
     ASSERT_EQ(m_device->nodes(), (std::vector<std::string>{"/dev/video1", "/dev/video2"}));
-    streamOnce(*m_camera, *m_device, 3);
+    Recorder recorder;
+    ASSERT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
+    m_device->play(compressedFrame(jpegOf(1280, 720, 30, 60, 90)));
+    ASSERT_TRUE(m_device->waitIdle());
+    m_camera->stop();
+    EXPECT_EQ(recorder.delivered().size(), 1u);
     EXPECT_EQ(m_device->node("/dev/video2").pix.width, 1280u);
     EXPECT_EQ(m_device->node("/dev/video1").pix.width, 640u) << "the other camera is left alone";
     EXPECT_EQ(m_device->openDescriptors(), 1) << "the dead descriptor is closed";
