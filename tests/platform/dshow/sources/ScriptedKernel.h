@@ -57,7 +57,7 @@ public:
     v4l2_pix_format format(int camera);
     v4l2_fract interval(int camera);
     bool streaming(int camera);
-    // Descriptors open on the camera's nodes, and buffers mapped, by anyone.
+    // Descriptors open on the camera's nodes, by anyone.
     int openDescriptors(int camera);
 
     // syscall() for the calls it serves: true with result set (-1 with errno on failure).
