@@ -172,6 +172,11 @@ void FakeV4L2Device::unplug() {
     {
         std::lock_guard lock(m_lock);
         m_unplugged = true;
+        for (auto& [path, node] : m_nodes)
+            m_removed.push_back(std::move(node));
+        m_nodes.clear();
+        for (const auto& [fd, path] : m_open)
+            m_gone.insert(fd);
     }
     m_changed.notify_all();
 }
@@ -179,8 +184,19 @@ void FakeV4L2Device::unplug() {
 void FakeV4L2Device::plugBackIn() {
     {
         std::lock_guard lock(m_lock);
-        for (const auto& [fd, path] : m_open)
-            m_gone.insert(fd);
+        for (FakeNode& node : m_removed) {
+            for (int n = 0;; ++n) {
+                const std::string path = "/dev/video" + std::to_string(n);
+                const bool held = std::ranges::any_of(m_open, [&](const auto& open) {
+                    return open.second == path && m_gone.contains(open.first);
+                });
+                if (!held && !m_nodes.contains(path)) {
+                    m_nodes[path] = std::move(node);
+                    break;
+                }
+            }
+        }
+        m_removed.clear();
         m_unplugged = false;
         m_streaming = false;
         m_buffers.clear();
@@ -188,6 +204,17 @@ void FakeV4L2Device::plugBackIn() {
         m_ready.clear();
     }
     m_changed.notify_all();
+}
+
+std::vector<std::string> FakeV4L2Device::nodes() {
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> paths;
+    for (const auto& [path, node] : m_nodes)
+        paths.push_back(path);
+    std::ranges::sort(paths, {}, [](const std::string& path) {
+        return std::pair(path.size(), path);  // video2 before video10
+    });
+    return paths;
 }
 
 FakeNode FakeV4L2Device::node(const std::string& path) {
@@ -237,7 +264,10 @@ int FakeV4L2Device::fail(int error) {
 
 FakeNode* FakeV4L2Device::nodeOf(int fd) {
     const auto it = m_open.find(fd);
-    return it == m_open.end() ? nullptr : &m_nodes.at(it->second);
+    if (it == m_open.end() || m_gone.contains(fd))
+        return nullptr;
+    const auto node = m_nodes.find(it->second);
+    return node == m_nodes.end() ? nullptr : &node->second;
 }
 
 int FakeV4L2Device::open(const std::string& path, int) {
@@ -254,17 +284,23 @@ int FakeV4L2Device::open(const std::string& path, int) {
 int FakeV4L2Device::close(int fd) {
     std::lock_guard lock(m_lock);
     m_gone.erase(fd);
+    // The kernel frees a descriptor's buffers with it.
+    if (fd == m_bufferOwner) {
+        m_buffers.clear();
+        m_streaming = false;
+        m_bufferOwner = -1;
+    }
     return m_open.erase(fd) ? 0 : fail(EBADF);
 }
 
 int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     std::unique_lock lock(m_lock);
     ++m_calls[request];
+    if (m_gone.contains(fd))
+        return fail(ENODEV);
     FakeNode* node = nodeOf(fd);
     if (!node)
         return fail(EBADF);
-    if (m_unplugged || m_gone.contains(fd))
-        return fail(ENODEV);
     if (auto& queue = m_failures[request]; !queue.empty()) {
         const int error = queue.front();
         queue.pop_front();
@@ -317,7 +353,7 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     case VIDIOC_QUERYMENU:
     case VIDIOC_G_CTRL:
     case VIDIOC_S_CTRL: return controlIoctl(*node, request, arg, lock);
-    default: return streamIoctl(*node, request, arg);
+    default: return streamIoctl(*node, fd, request, arg);
     }
 }
 
@@ -387,13 +423,14 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     return 0;
 }
 
-int FakeV4L2Device::streamIoctl(FakeNode& node, unsigned long request, void* arg) {
+int FakeV4L2Device::streamIoctl(FakeNode& node, int fd, unsigned long request, void* arg) {
     switch (request) {
     case VIDIOC_REQBUFS: {
         auto* r = static_cast<v4l2_requestbuffers*>(arg);
         if (m_streaming)
             return fail(EBUSY);
         r->count = std::min(r->count, node.maxBuffers);
+        m_bufferOwner = r->count ? fd : -1;
         m_buffers.assign(r->count, Buffer{});
         for (Buffer& b : m_buffers)
             b.memory.assign(node.pix.sizeimage, 0);
@@ -477,8 +514,9 @@ int FakeV4L2Device::munmap(void* start, size_t) {
 }
 
 // Plays the next step; with none left, waits (like a camera between frames) until a step
-// is added or another descriptor becomes ready, never reporting a stall on its own.
-int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int) {
+// is added or another descriptor becomes ready, never reporting a stall on its own. A poll
+// that does not wait reports only what is ready already.
+int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int timeoutMs) {
     for (nfds_t i = 0; i < count; ++i)
         fds[i].revents = 0;
     std::unique_lock lock(m_lock);
@@ -510,6 +548,8 @@ int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int) {
             device->revents = POLLIN;
             return 1;
         }
+        if (timeoutMs == 0)
+            return 0;
         if (!m_steps.empty()) {
             FakeStep step = std::move(m_steps.front());
             m_steps.pop_front();

@@ -84,9 +84,12 @@ public:
     void play(FakeStep step);
     // Waits until every scripted step has been played and the camera polls again.
     bool waitIdle(int timeoutMs = 5000);
-    // Calls ioctl, mmap and poll make from now on fail as on a removed device.
+    // The cameras are removed, as the kernel removes them: their nodes go, and calls on the
+    // descriptors open on them fail as on a removed device. Each such descriptor keeps its
+    // node's number taken until it is closed.
     void unplug();
-    // The device is back: nodes open and work again, but descriptors opened before stay dead.
+    // The cameras are back, each as /dev/videoN with the lowest N that is free; descriptors
+    // opened before stay dead.
     void plugBackIn();
     // Runs inside VIDIOC_S_CTRL before it takes effect, without the device's lock.
     std::function<void(unsigned id, int value)> beforeSet;
@@ -110,6 +113,7 @@ public:
     void* mmap(size_t length, int prot, int flags, int fd, int64_t offset) override;
     int munmap(void* start, size_t length) override;
     int poll(pollfd* fds, nfds_t count, int timeoutMs) override;
+    std::vector<std::string> nodes() override;
 
 private:
     struct Buffer {
@@ -120,12 +124,13 @@ private:
     int fail(int error);
     int controlIoctl(FakeNode& node, unsigned long request, void* arg,
                      std::unique_lock<std::mutex>& lock);
-    int streamIoctl(FakeNode& node, unsigned long request, void* arg);
+    int streamIoctl(FakeNode& node, int fd, unsigned long request, void* arg);
     FakeNode* nodeOf(int fd);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<std::string, FakeNode> m_nodes;  // guarded by m_lock, as is everything below
+    std::vector<FakeNode> m_removed;          // unplugged, to come back
     std::map<int, std::string> m_open;
     int m_nextFd = 100;
     std::map<unsigned long, std::deque<int>> m_failures;
@@ -133,6 +138,7 @@ private:
     std::deque<FakeStep> m_steps;
     std::deque<FakeStep::Item> m_ready;
     std::vector<Buffer> m_buffers;
+    int m_bufferOwner = -1;  // the descriptor that requested them
     bool m_streaming = false;
     bool m_unplugged = false;
     std::set<int> m_gone;    // descriptors of a removed device
