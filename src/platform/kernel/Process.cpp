@@ -1,7 +1,9 @@
 // Process services: last error, tick count, interlocked operations, sleeping, the kernel
 // object registry behind CloseHandle, and named mutexes.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,8 +30,9 @@ ObjectRegistry& objects() {
     return *instance;
 }
 
-// A named mutex is an exclusive advisory lock on a file in the user's runtime folder, so it
-// is seen by every process of the user and vanishes with its owner.
+// A named mutex is an exclusive advisory lock on a file in a folder of the user's own, so it
+// is seen by every process of the user, vanishes with its owner, and no other user can hold
+// it or give the user a second one.
 class NamedMutex : public kernel::KernelObject {
 public:
     explicit NamedMutex(int fd) : m_fd(fd) {}
@@ -41,25 +44,62 @@ private:
     int m_fd;
 };
 
-std::string mutexPath(const char* name) {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = (dir && *dir) ? dir : "/tmp";
-    path += "/mutex-" + std::to_string(::getuid()) + "-";
-    // The name is a name, never a path: keep only characters that are safe in a file name.
+// A folder (not a link to one) of this user's that no one else may write in.
+bool isOwnFolder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return home;
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
+        !found->pw_dir || found->pw_dir[0] != '/')
+        return "";
+    return found->pw_dir;
+}
+
+// The folder of the user's named mutexes: the session's runtime folder, else one in the home
+// folder. Never a shared folder such as /tmp, where another user could make the name first.
+// Empty when the user has neither.
+std::string mutexFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && isOwnFolder(runtime))
+        return runtime;
+    const std::string home = homeFolder();
+    if (home.empty())
+        return "";
+    std::string folder = home;
+    for (const char* step : {"/.local", "/state", "/mutexes"}) {
+        folder += step;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return "";
+    }
+    return isOwnFolder(folder) ? folder : "";
+}
+
+// The lock file's name: a name, never a path, so only characters that are safe in a file
+// name are kept as they are.
+std::string lockName(const char* name) {
+    std::string file = "mutex-" + std::to_string(::geteuid()) + "-";
     for (const char* p = name; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         bool safe = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                     c == '-' || c == '_' || c == '.';
         if (safe) {
-            path += static_cast<char>(c);
+            file += static_cast<char>(c);
         } else {
             static const char hex[] = "0123456789abcdef";
-            path += '%';
-            path += hex[c >> 4];
-            path += hex[c & 15];
+            file += '%';
+            file += hex[c >> 4];
+            file += hex[c & 15];
         }
     }
-    return path + ".lock";
+    return file + ".lock";
 }
 
 }  // namespace
@@ -128,7 +168,10 @@ HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name) {
         SetLastError(ERROR_SUCCESS);
         return kernel::registerObject(new NamedMutex(fd));
     }
-    int fd = ::open(mutexPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string folder = mutexFolder();
+    int fd = folder.empty() ? -1
+                            : ::open((folder + "/" + lockName(name)).c_str(),
+                                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,14 +64,98 @@ bool lockNamed(int fd, const std::string& path) {
 
 // A temporary file found under our name: one whose lock can be had was left by a writer that
 // died (the lock goes with its process), so it is removed. A live writer is waited for; its
-// file is then gone under this name.
+// file is then gone under this name. Another user's file is none of ours and stays.
 void removeIfLeftOver(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;  // gone meanwhile, or not ours to open: the next attempt tells
-    if (lockNamed(fd, path))
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && lockNamed(fd, path))
         ::unlink(path.c_str());
     ::close(fd);
+}
+
+// Makes the temporary file, holding its lock; -1 (errno tells why) when none can be made.
+int createTemporary(const std::string& path, mode_t mode) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && (error == EEXIST || error == EINTR); ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                removeIfLeftOver(path);
+            continue;
+        }
+        if (lockNamed(fd, path))
+            return fd;
+        ::close(fd);  // taken for a left-over file before we held its lock
+        error = EEXIST;
+    }
+    errno = error;
+    return -1;
+}
+
+// The target open for writing in place, if it is still the regular file that was checked;
+// -1 (errno tells why) otherwise.
+int openTarget(const std::string& path, const struct stat& checked) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != checked.st_dev ||
+        now.st_ino != checked.st_ino) {
+        ::close(fd);
+        errno = EACCES;  // something else took its name meanwhile
+        return -1;
+    }
+    return fd;
+}
+
+// Copies bytes [begin, end) of one file to the same place in another.
+bool copyRange(int from, int to, off_t begin, off_t end) {
+    char buffer[65536];
+    for (off_t at = begin; at < end;) {
+        ssize_t n = ::pread(from, buffer, size_t(std::min<off_t>(sizeof buffer, end - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;  // the content is shorter than it was
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::pwrite(to, buffer + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+        at += n;
+    }
+    return true;
+}
+
+// Makes room for target's new length before any of its bytes change, so that a full disk
+// leaves the old content whole: the blocks are reserved where the file system can, else the
+// new bytes past the old end go first and come off again when they do not fit.
+bool reserve(int target, int content, off_t oldSize, off_t newSize) {
+    if (newSize == 0)
+        return true;
+    int result;
+    while ((result = ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize)) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (newSize <= oldSize || copyRange(content, target, oldSize, newSize))
+        return true;
+    int error = errno;
+    while (::ftruncate(target, oldSize) != 0 && errno == EINTR) {
+    }
+    errno = error;
+    return false;
 }
 
 void syncFolder(const std::string& folder) {
@@ -120,45 +205,61 @@ bool ReplacementFile::open(unsigned newFileMode) {
         return false;
     }
     // As the platform refuses a read-only file: a file the user may not write stays as it is,
-    // although the folder would let a new file take its place.
-    if (existing && (!S_ISREG(old.st_mode) || ::access(m_target.c_str(), W_OK) != 0)) {
+    // although the folder would let a new file take its place. A file without any write
+    // permission is read-only for root too, as the platform's attribute binds administrators.
+    if (existing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 ||
+                     ::access(m_target.c_str(), W_OK) != 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 8 && (error == EEXIST || error == EINTR); ++attempt) {
-        int fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        existing ? 0600 : newFileMode);
-        if (fd < 0) {
-            error = errno;
-            if (error == EEXIST)
-                removeIfLeftOver(m_temp);
-            continue;
-        }
-        if (!lockNamed(fd, m_temp)) {  // taken for a left-over file before we held its lock
-            ::close(fd);
-            continue;
-        }
-        if (existing) {
-            // The owner stays where the user may keep it (root may), else at least the group.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-                ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
-                // the new file is the user's own, as any file the user creates
-            }
-            if (::fchmod(fd, old.st_mode & 07777) != 0) {
-                error = errno;
-                ::unlink(m_temp.c_str());
-                ::close(fd);
-                SetLastError(errorFromErrno(error));
-                return false;
-            }
-        }
-        m_file = registerFile(fd);
-        return true;
+    int fd = createTemporary(m_temp, existing ? 0600 : newFileMode);
+    if (fd < 0) {
+        // No new file can be made beside the target (a folder the user may not write, a
+        // name another user holds): a file that is there is written where it is.
+        if (existing)
+            return startInPlace(openTarget(m_target, old));
+        SetLastError(errno == EEXIST ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
+        return false;
     }
-    // A temporary name that stays taken is another user's or no file at all.
-    SetLastError(error == EEXIST ? ERROR_ACCESS_DENIED : errorFromErrno(error));
-    return false;
+    if (existing) {
+        // A rename must not give the file to this user: where its owner and group cannot be
+        // kept (only root may give a file away), it is written in place.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            ::unlink(m_temp.c_str());
+            ::close(fd);
+            return startInPlace(openTarget(m_target, old));
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            int error = errno;
+            ::unlink(m_temp.c_str());
+            ::close(fd);
+            SetLastError(errorFromErrno(error));
+            return false;
+        }
+    }
+    m_fd = fd;
+    m_file = registerFile(fd);
+    return true;
+}
+
+// The new content is gathered in memory, so that its length is known before the target is
+// touched.
+bool ReplacementFile::startInPlace(int targetFd) {
+    if (targetFd < 0) {
+        SetLastError(errorFromErrno(errno));
+        return false;
+    }
+    int content = ::memfd_create("replacement", MFD_CLOEXEC);
+    if (content < 0) {
+        SetLastError(errorFromErrno(errno));
+        ::close(targetFd);
+        return false;
+    }
+    m_way = Way::InPlace;
+    m_targetFd = targetFd;
+    m_fd = content;
+    m_file = registerFile(content);
+    return true;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -169,9 +270,14 @@ void ReplacementFile::discard() {
     if (!m_file)
         return;
     DWORD error = GetLastError();
-    ::unlink(m_temp.c_str());  // still ours: we hold its lock
+    if (m_way == Way::Rename)
+        ::unlink(m_temp.c_str());  // still ours: we hold its lock
     CloseHandle(m_file);
     m_file = nullptr;
+    m_fd = -1;
+    if (m_targetFd >= 0)
+        ::close(m_targetFd);
+    m_targetFd = -1;
     SetLastError(error);
 }
 
@@ -192,6 +298,8 @@ bool ReplacementFile::write(const void* data, size_t bytes) {
 bool ReplacementFile::commit() {
     if (!m_file)
         return false;
+    if (m_way == Way::InPlace)
+        return commitInPlace();
     if (!FlushFileBuffers(m_file)) {
         discard();
         return false;
@@ -203,8 +311,21 @@ bool ReplacementFile::commit() {
     }
     CloseHandle(m_file);  // the lock goes only after the rename: until then the name is ours
     m_file = nullptr;
+    m_fd = -1;
     syncFolder(folderOf(m_target));
     return true;
+}
+
+bool ReplacementFile::commitInPlace() {
+    struct stat content, target;
+    bool ok = ::fstat(m_fd, &content) == 0 && ::fstat(m_targetFd, &target) == 0 &&
+              reserve(m_targetFd, m_fd, target.st_size, content.st_size) &&
+              copyRange(m_fd, m_targetFd, 0, content.st_size) &&
+              ::ftruncate(m_targetFd, content.st_size) == 0 && ::fsync(m_targetFd) == 0;
+    if (!ok)
+        SetLastError(errorFromErrno(errno));
+    discard();
+    return ok;
 }
 
 bool replaceFileContent(const char* path, const void* bytes, size_t size, unsigned newFileMode) {

@@ -1,6 +1,7 @@
 // CFileDialog: the toolkit's native file chooser, with the steps the platform's dialog takes
 // itself around it (default extension, overwrite question, current directory).
 #include <wx/filedlg.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <string>
@@ -38,10 +39,17 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
     return path + (name.empty() || name.back() != '.' ? "." : "") + extension;
 }
 
-std::string currentDirectory() {
+// The folder the dialog opens in: the one asked for, else the current directory, else the
+// user's home folder, the first that still exists. The toolkit is always given one: left to
+// find a current directory that was deleted, it would show an error box of its own.
+std::string initialFolder(const char* asked) {
     std::error_code error;
+    if (asked && *asked && fs::is_directory(asked, error))
+        return asked;
     const fs::path cwd = fs::current_path(error);
-    return error ? std::string() : cwd.string();
+    if (!error && fs::is_directory(cwd, error))
+        return cwd.string();
+    return wxGetHomeDir().utf8_string();
 }
 
 int runNative(HWND owner, const FileDialogRequest& request, std::string* path) {
@@ -90,9 +98,7 @@ INT_PTR CFileDialog::DoModal() {
     request.open = m_bOpen;
     request.title = m_bOpen ? "開く" : "名前を付けて保存";
     request.filter = nativeFilter(m_filter);
-    request.initialFolder = m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir
-                                ? std::string(m_ofn.lpstrInitialDir)
-                                : currentDirectory();
+    request.initialFolder = initialFolder(m_ofn.lpstrInitialDir);
     request.initialName = m_fileName;
     request.defaultExtension = m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
     request.flags = m_ofn.Flags;

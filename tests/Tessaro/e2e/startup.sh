@@ -12,9 +12,11 @@ mkdir -p "$artifacts"
 
 root=$(mktemp -d)
 pids=()
+made=()  # files the case made outside $root
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$root"
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$root" ${made[@]+"${made[@]}"}
 }
 trap cleanup EXIT
 mkdir -p "$root/bin" "$root/work" "$root/run"
@@ -85,6 +87,42 @@ finished() {
     fail "the program did not end"
 }
 
+# second_start_refused [ENV...]: a first instance shows its main dialog; a second one says
+# "Tessaro already started." and leaves the first as it was; the first then ends well.
+second_start_refused() {
+    start first "$@" TESSARO_SIM_CAMERAS=1
+    first_pid=$pid
+    main_id=$(window '^フォーカス調整 ')
+    start second "$@" TESSARO_SIM_CAMERAS=1
+    id=$(window '^Tessaro$')
+    press "$id" Return
+    finished "$pid"
+    expect_stderr second "Tessaro already started."
+    kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended"
+    has_window '^フォーカス調整 ' || fail "the first instance's window is gone"
+    press "$main_id" Escape
+    finished "$first_pid"
+    [[ $status -eq 0 ]] || fail "first instance exit status $status"
+}
+
+# foreign_lock FILE MODE [SETPRIV-ARGS...]: another user (as the setpriv arguments make it)
+# makes FILE with MODE first and holds its lock open, as someone who wanted to stop the
+# program or let it start twice would.
+foreign_lock() {
+    local file=$1 mode=$2 runner=(); shift 2
+    (($#)) && runner=(setpriv "$@")
+    [[ ! -e "$file" ]] || { echo "skipped ($case_name): $file exists already"; exit 77; }
+    made+=("$file")
+    ${runner[@]+"${runner[@]}"} bash -c 'umask "$(printf %o $((0777 & ~0$1)))"
+        exec 9<>"$0"; flock 9; exec sleep 600' "$file" "$mode" &
+    pids+=("$!")
+    local deadline=$((SECONDS + 20))
+    until [[ -e "$file" ]] && ! flock -n "$file" true; do
+        ((SECONDS < deadline)) || fail "the foreign lock was not taken"
+        sleep 0.1
+    done
+}
+
 expect_stderr() { grep -qF "$2" "$root/$1.err" || fail "expected '$2' on standard error, got: $(cat "$root/$1.err")"; }
 
 case "$case_name" in
@@ -123,19 +161,23 @@ two-cameras-cancel)
     [[ ! -e "$fcs" ]] || fail "RovFcs.ini was written"
     ;;
 second-instance)
-    start first TESSARO_SIM_CAMERAS=1
-    first_pid=$pid
-    main_id=$(window '^フォーカス調整 ')
-    start second TESSARO_SIM_CAMERAS=1
-    id=$(window '^Tessaro$')
-    press "$id" Return
-    finished "$pid"
-    expect_stderr second "Tessaro already started."
-    kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended"
-    has_window '^フォーカス調整 ' || fail "the first instance's window is gone"
-    press "$main_id" Escape
-    finished "$first_pid"
-    [[ $status -eq 0 ]] || fail "first instance exit status $status"
+    second_start_refused
+    ;;
+foreign-lock-held | foreign-lock-split)
+    # Without a runtime folder, another user's file at the name the lock once had in /tmp
+    # neither stops the program (held, mode 666) nor lets it start twice (mode 644, which the
+    # user could not open).
+    [[ $(id -u) -eq 0 ]] || { echo "skipped ($case_name): needs root for a second user"; exit 77; }
+    mkdir -p "$root/home"
+    if [[ $case_name == foreign-lock-held ]]; then
+        foreign_lock /tmp/mutex-0-Tessaro.lock 666 --reuid=65534 --regid=65534 --clear-groups
+    else  # the program runs as nobody, the file is root's
+        chown -R 65534:65534 "$root"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        foreign_lock /tmp/mutex-65534-Tessaro.lock 644
+    fi
+    second_start_refused -u XDG_RUNTIME_DIR HOME="$root/home"
+    [[ -d "$root/home/.local/state/mutexes" ]] || fail "the lock is not in the home folder"
     ;;
 linked-settings)
     # The link stays and the file it leads to gets the settings.
@@ -149,19 +191,35 @@ linked-settings)
     only_files "$root/conf" Tessaro.ini
     ;;
 read-only-settings)
-    # A read-only settings file of the user's own stays as it is; the program still ends well.
+    # A read-only settings file stays as it is, also when the program runs as root; the
+    # program still ends well.
     printf '[SYSTEM]\r\nDeviceNo=1\r\n' >"$ini"
     chmod 444 "$ini"
     cp -p "$ini" "$root/expected.ini"
-    if [[ $(id -u) -eq 0 ]]; then  # root may write any file: run as an ordinary user
-        chown -R 65534:65534 "$root"
-        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    fi
-    run_to_main_dialog HOME="$root/work"
+    run_to_main_dialog
     cmp -s "$ini" "$root/expected.ini" || fail "Tessaro.ini was changed: $(cat "$ini")"
-    [[ ! -w "$ini" || $(id -u) -eq 0 ]] || fail "Tessaro.ini became writable"
+    [[ $(stat -c %a "$ini") == 444 ]] || fail "Tessaro.ini became mode $(stat -c %a "$ini")"
     [[ -e "$fcs" ]] || fail "RovFcs.ini was not written"
     only_files "$root/bin" tessaro Tessaro.ini
+    ;;
+closed-folder-settings)
+    # A writable settings file in a folder the user may not write is saved where it is and
+    # keeps its owner: root's, where the program runs as another user.
+    printf '[SYSTEM]\r\nDeviceNo=1\r\n' >"$ini"
+    chmod 666 "$ini"
+    if [[ $(id -u) -eq 0 ]]; then
+        chown -R 65534:65534 "$root"
+        chown 0:0 "$ini"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    chmod 555 "$root/bin"
+    owner=$(stat -c %u:%g "$ini")
+    run_to_main_dialog HOME="$root/work"
+    grep -q '^Normalize=' "$ini" || fail "settings not saved: $(cat "$ini")"
+    [[ $(stat -c %u:%g "$ini") == "$owner" ]] || fail "the owner became $(stat -c %u:%g "$ini")"
+    [[ $(stat -c %a "$ini") == 666 ]] || fail "Tessaro.ini became mode $(stat -c %a "$ini")"
+    only_files "$root/bin" tessaro Tessaro.ini
+    chmod 755 "$root/bin"
     ;;
 blank-lines-settings)
     # 10 MB of blank lines before nothing: read and written whole (speed: bench_profile).

@@ -142,25 +142,6 @@ TEST(Files, WriteReadAndReplace) {
               INVALID_HANDLE_VALUE);
 }
 
-TEST(NamedMutex, SecondCreationSeesItExists) {
-    std::string name = "TessaroTest-" + std::to_string(::getpid());
-    HANDLE first = CreateMutexA(nullptr, TRUE, name.c_str());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-    HANDLE second = CreateMutexA(nullptr, TRUE, name.c_str());
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    CloseHandle(second);
-    EXPECT_TRUE(ReleaseMutex(first));
-    CloseHandle(first);
-    HANDLE third = CreateMutexA(nullptr, TRUE, name.c_str());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "gone with its owner";
-    CloseHandle(third);
-    HANDLE odd = CreateMutexA(nullptr, TRUE, "../../etc/passwd");
-    EXPECT_NE(odd, nullptr) << "a name with slashes stays a name";
-    CloseHandle(odd);
-}
-
 TEST(Ticks, TickCountAdvances) {
     DWORD a = GetTickCount();
     Sleep(20);

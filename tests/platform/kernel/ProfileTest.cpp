@@ -238,15 +238,3 @@ TEST(ProfileWrite, FailureLeavesTheOldFileAndNoLitter) {
     }
     EXPECT_EQ(files, 1) << "temporary files are renamed into place, never left behind";
 }
-
-TEST(ProfileWrite, UnwritableFolderReturnsZeroAndKeepsTheFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    TempDir dir;
-    dir.write("a.ini", "[s]\nk=1\n");
-    std::filesystem::permissions(
-        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2", dir.file("a.ini").c_str()));
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=1\n");
-}

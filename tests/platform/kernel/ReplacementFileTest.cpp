@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +164,141 @@ TEST(ReplacementFile, RefusesAFileTheUserMayNotWrite) {
     EXPECT_EQ(dir.read("Tessaro.ini"), text);
     EXPECT_EQ(dir.read("picture.bmp"), "old picture");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Tessaro.ini", "picture.bmp"}));
+}
+
+// Where no new file can take the target's place, or one would give it to this user, a writable
+// target is written in place and keeps its owner and mode; a file without write permission
+// stays as it is, for root too. The folder never keeps a temporary file.
+TEST(ReplacementFile, WritesInPlaceWhereARenameCannotKeepTheFile) {
+    enum class Who { Writer, Other };  // the user who writes, or another (root, then)
+    struct Case {
+        const char* what;
+        bool byRoot;  // written by root itself, else by an ordinary user
+        Who folderOwner;
+        mode_t folderMode;
+        Who fileOwner;
+        mode_t fileMode;
+        bool throughLink;  // written through a link in a folder of the writer's
+        DWORD error;       // ERROR_SUCCESS: saved
+    } cases[] = {
+        {"closed folder, writable file", false, Who::Writer, 0555, Who::Writer, 0644, false,
+         ERROR_SUCCESS},
+        {"link into a closed folder", false, Who::Writer, 0555, Who::Writer, 0600, true,
+         ERROR_SUCCESS},
+        {"another owner's writable file", false, Who::Writer, 0755, Who::Other, 0666, false,
+         ERROR_SUCCESS},
+        {"sticky folder, another user's writable file", false, Who::Other, 01777, Who::Other, 0666,
+         false, ERROR_SUCCESS},
+        {"closed folder, read-only file", false, Who::Writer, 0555, Who::Writer, 0444, false,
+         ERROR_ACCESS_DENIED},
+        {"another owner's file, not writable by others", false, Who::Writer, 0755, Who::Other, 0644,
+         false, ERROR_ACCESS_DENIED},
+        {"mode 444 as root", true, Who::Writer, 0755, Who::Writer, 0444, false,
+         ERROR_ACCESS_DENIED},
+        {"mode 400 as root, through a link", true, Who::Writer, 0755, Who::Writer, 0400, true,
+         ERROR_ACCESS_DENIED},
+    };
+    const bool root = ::geteuid() == 0;
+    const std::string oldText = "[SYSTEM]\nDeviceNo=2\nAreaDisp=1\n", newText = "[SYSTEM]\n";
+    for (const Case& c : cases) {
+        const bool needsOther = c.folderOwner == Who::Other || c.fileOwner == Who::Other;
+        if ((c.byRoot || needsOther) && !root) {
+            std::printf("[  SKIPPED ] %s: needs root\n", c.what);
+            continue;
+        }
+        const uid_t writer = c.byRoot ? 0 : root ? Nobody : ::geteuid();
+        auto uidOf = [&](Who who) { return who == Who::Writer ? writer : uid_t(0); };
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string folder = dir.file("data"), file = folder + "/Tessaro.ini";
+        fs::create_directory(folder);
+        fs::create_directory(dir.file("app"));
+        writeTextFile(file, oldText);
+        if (c.throughLink)
+            fs::create_symlink("../data/Tessaro.ini", dir.file("app/Tessaro.ini"));
+        if (root) {
+            if (c.throughLink) {
+                ASSERT_EQ(::lchown(dir.file("app/Tessaro.ini").c_str(), writer, writer), 0);
+            }
+            ASSERT_EQ(::chown(dir.file("app").c_str(), writer, writer), 0);
+            ASSERT_EQ(::chown(file.c_str(), uidOf(c.fileOwner), uidOf(c.fileOwner)), 0);
+            ASSERT_EQ(::chown(folder.c_str(), uidOf(c.folderOwner), uidOf(c.folderOwner)), 0);
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+        const std::string written = c.throughLink ? dir.file("app/Tessaro.ini") : file;
+        auto write = [&] {
+            SetLastError(ERROR_SUCCESS);
+            bool ok = replace(written, newText);
+            DWORD error = ok ? DWORD(ERROR_SUCCESS) : GetLastError();
+            return error == ERROR_SUCCESS ? 0 : error == ERROR_ACCESS_DENIED ? 1 : 2;
+        };
+        const int result = c.byRoot ? write() : runAsOrdinaryUser(write);
+        ::chmod(folder.c_str(), 0755);  // so that the folder can be removed
+        if (result < 0)
+            GTEST_SKIP() << "no ordinary user to run as";
+        EXPECT_EQ(result, c.error == ERROR_SUCCESS ? 0 : 1) << c.what;
+        EXPECT_EQ(readTextFile(file), c.error == ERROR_SUCCESS ? newText : oldText) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uidOf(c.fileOwner)) << c.what << ": the owner stays";
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << c.what;
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"Tessaro.ini"}) << c.what;
+        if (c.throughLink) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("app/Tessaro.ini"))) << c.what;
+        }
+    }
+}
+
+// Written in place, the new length is reserved before any byte changes: on a full disk the
+// write fails and the old content stays whole; content that fits is written.
+TEST(ReplacementFile, InPlaceOnAFullDiskKeepsTheOldContent) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string disk = dir.file("disk"), file = disk + "/Tessaro.ini";
+    fs::create_directory(disk);
+    const std::string oldText(8192, 'o');
+    pid_t child = ::fork();
+    if (child == 0) {
+        // A mount namespace of the child's own: the file system goes with it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            ::_exit(100);
+        writeTextFile(file, oldText);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64; ++i) {  // fill the rest of the disk
+            FILE* filler = std::fopen((disk + "/filler" + std::to_string(i)).c_str(), "wb");
+            bool full =
+                !filler || std::fwrite(block.data(), 1, block.size(), filler) != block.size();
+            full = (filler && std::fclose(filler) != 0) || full;
+            if (full)
+                break;
+        }
+        if (::chown(file.c_str(), Nobody, Nobody) != 0 || ::chmod(disk.c_str(), 0555) != 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(100);
+        if (replace(file, std::string(12288, 'n')))
+            ::_exit(1);
+        if (GetLastError() != ERROR_DISK_FULL)
+            ::_exit(2);
+        if (readTextFile(file) != oldText)
+            ::_exit(3);
+        if (!replace(file, std::string(4096, 's')) || readTextFile(file) != std::string(4096, 's'))
+            ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "no small file system could be mounted";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: a longer file was written; 2: not ERROR_DISK_FULL; 3: the old content changed; "
+           "4: content that fits was not written";
 }
 
 // What is not a regular file is not replaced by one.

@@ -76,6 +76,43 @@ TEST_F(CommonDialogs, FileDialogIsGivenWhatTheProgramAsksFor) {
     EXPECT_EQ(m_requests.back().initialFolder, m_dir.path());
 }
 
+// The dialog opens in the folder asked for, else in the current directory, else in the home
+// folder, whichever of them still exists: a deleted working folder is never handed on.
+TEST_F(CommonDialogs, FileDialogOpensInAFolderThatExists) {
+    const std::string home = m_dir.file("home"), asked = m_dir.file("asked"),
+                      work = m_dir.file("work");
+    struct Case {
+        const char* what;
+        bool askFolder, askedExists, workExists;
+        std::string opened;
+    } cases[] = {
+        {"the folder asked for", true, true, true, asked},
+        {"the folder asked for is gone", true, false, true, work},
+        {"nothing asked, the working folder is gone", false, false, false, home},
+        {"both gone", true, false, false, home},
+    };
+    const char* oldHome = ::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    fs::create_directory(home);
+    for (const Case& c : cases) {
+        fs::create_directory(asked);
+        fs::create_directory(work);
+        SetCurrentDirectoryA(work.c_str());
+        if (!c.askedExists)
+            fs::remove(asked);
+        if (!c.workExists)
+            fs::remove(work);
+        CFileDialog dialog(FALSE, "bmp", "Untitled", SaveFlags, BitmapFilter);
+        if (c.askFolder)
+            dialog.m_ofn.lpstrInitialDir = asked.c_str();
+        ASSERT_EQ(save(dialog, {""}), IDCANCEL);
+        EXPECT_EQ(m_requests.back().initialFolder, c.opened) << c.what;
+        SetCurrentDirectoryA(m_start.c_str());
+    }
+    oldHome ? ::setenv("HOME", keptHome.c_str(), 1) : ::unsetenv("HOME");
+}
+
 TEST_F(CommonDialogs, FileDialogAddsTheDefaultExtensionToANameWithoutOne) {
     struct Case {
         const char* defExt;

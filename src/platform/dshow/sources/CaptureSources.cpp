@@ -47,28 +47,6 @@ std::string simulatedCameraName(int number) {
 
 namespace {
 
-// /dev/videoN nodes by N, so that the order does not depend on the directory's.
-std::vector<std::string> videoNodes() {
-    std::vector<std::pair<int, std::string>> nodes;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-        const std::string name = entry.path().filename().string();
-        constexpr std::string_view Prefix = "video";
-        if (!name.starts_with(Prefix) || name.size() == Prefix.size())
-            continue;
-        const std::string digits = name.substr(Prefix.size());
-        if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }) ||
-            digits.size() > 6)
-            continue;
-        nodes.emplace_back(std::stoi(digits), entry.path().string());
-    }
-    std::ranges::sort(nodes);
-    std::vector<std::string> paths;
-    for (auto& node : nodes)
-        paths.push_back(std::move(node.second));
-    return paths;
-}
-
 // "<device name> (/dev/videoN)" from the kernel's name of the node, which any user may read,
 // or the node alone.
 std::string nodeWithName(const std::string& path) {
@@ -91,7 +69,7 @@ std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources() {
     std::vector<std::shared_ptr<CaptureSource>> sources;
     std::vector<UnavailableCamera> refused;
     for (auto& camera :
-         V4L2Camera::openAll(capture::videoNodes(), systemV4L2Device(), std::cerr, &refused))
+         V4L2Camera::openAll(systemV4L2Device()->nodes(), systemV4L2Device(), std::cerr, &refused))
         sources.push_back(std::move(camera));
     for (UnavailableCamera& camera : refused)
         camera.name = capture::nodeWithName(camera.name);

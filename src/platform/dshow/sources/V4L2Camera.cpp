@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <string_view>
+#include <shared_mutex>
 #include <tuple>
 
 #include "FrameLayout.h"
@@ -25,23 +27,121 @@ std::string fixedString(const __u8* text, size_t size) {
     return std::string(chars, strnlen(chars, size));
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Bus texts with the numbers in them compared as numbers, so that USB port 10 comes after
+// port 2. Runs of hexadecimal digits count as numbers: the order of digit strings by length,
+// then digits, is the same in any base, so the PCI part keeps its order too.
+int compareBus(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!isHexDigit(a[i]) || !isHexDigit(b[j])) {
+            if (a[i] != b[j])
+                return a[i] < b[j] ? -1 : 1;
+            ++i, ++j;
+            continue;
+        }
+        auto number = [](std::string_view text, size_t& at) {
+            const size_t start = at;
+            while (at < text.size() && isHexDigit(text[at]))
+                ++at;
+            std::string digits(text.substr(start, at - start));
+            std::ranges::transform(digits, digits.begin(),
+                                   [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
+            return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+        };
+        const std::string x = number(a, i), y = number(b, j);
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        if (const int c = x.compare(y))
+            return c;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
+// Capture nodes that a camera can stream from; a UVC camera's metadata node shares its bus.
+bool isCaptureNode(const v4l2_capability& cap) {
+    const __u32 caps =
+        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    return (caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING);
+}
+
+constexpr int OpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+
 }  // namespace
 
-// One file descriptor, closed the way it was opened: through the device, or plainly.
-class V4L2Camera::Fd {
+// The camera's open node, as the device seen through its descriptor. The streaming thread
+// releases it on a loss while another thread may be reading controls through it, so each
+// call holds m_lock shared and closing holds it alone: a call on a released node fails with
+// ENODEV rather than reaching whatever has taken the descriptor's number since.
+class V4L2Camera::Node final : public V4L2Device {
 public:
-    Fd(int fd, std::shared_ptr<V4L2Device> device) : m_fd(fd), m_device(std::move(device)) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            m_device ? m_device->close(m_fd) : ::close(m_fd);
+    explicit Node(std::shared_ptr<V4L2Device> device) : m_device(std::move(device)) {}
+    ~Node() override { release(); }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    int fd() const {
+        std::shared_lock lock(m_lock);
+        return m_fd;
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
+    // Takes fd, an open descriptor of the device, in place of the current one.
+    void adopt(int fd) {
+        std::lock_guard lock(m_lock);
+        closeLocked();
+        m_fd = fd;
+    }
+    void release() {
+        std::lock_guard lock(m_lock);
+        closeLocked();
+    }
+
+    int open(const std::string& path, int flags) override { return m_device->open(path, flags); }
+    int close(int fd) override {
+        std::lock_guard lock(m_lock);
+        if (fd < 0 || fd != m_fd) {
+            errno = EBADF;
+            return -1;
+        }
+        return closeLocked();
+    }
+    int ioctl(int fd, unsigned long request, void* arg) override {
+        std::shared_lock lock(m_lock);
+        return ours(fd) ? m_device->ioctl(fd, request, arg) : gone();
+    }
+    void* mmap(size_t length, int prot, int flags, int fd, int64_t offset) override {
+        std::shared_lock lock(m_lock);
+        return ours(fd) ? m_device->mmap(length, prot, flags, fd, offset) : (gone(), MAP_FAILED);
+    }
+    int munmap(void* start, size_t length) override {
+        std::shared_lock lock(m_lock);
+        return m_device->munmap(start, length);
+    }
+    // Only the streaming thread polls, and only it releases the node while streaming.
+    int poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+        return m_device->poll(fds, count, timeoutMs);
+    }
+    std::vector<std::string> nodes() override { return m_device->nodes(); }
 
 private:
-    int m_fd;
-    std::shared_ptr<V4L2Device> m_device;
+    bool ours(int fd) const { return fd >= 0 && fd == m_fd; }
+    static int gone() {
+        errno = ENODEV;
+        return -1;
+    }
+    int closeLocked() {
+        const int result = m_fd >= 0 ? m_device->close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+
+    const std::shared_ptr<V4L2Device> m_device;
+    mutable std::shared_mutex m_lock;
+    int m_fd = -1;  // guarded by m_lock
 };
 
 // The memory-mapped buffers of one streaming session; streaming is switched off and the
@@ -49,15 +149,7 @@ private:
 class V4L2Camera::Buffers {
 public:
     Buffers(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {}
-    ~Buffers() {
-        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (m_streaming)
-            retryIoctl(m_device, m_fd, VIDIOC_STREAMOFF, &type);
-        for (const Mapping& m : m_mappings)
-            m_device.munmap(m.start, m.length);
-        if (m_requested)
-            requestBuffers(0);
-    }
+    ~Buffers() { end(); }
     Buffers(const Buffers&) = delete;
     Buffers& operator=(const Buffers&) = delete;
 
@@ -93,6 +185,19 @@ public:
         return S_OK;
     }
 
+    // Switches streaming off and gives the buffers back; once.
+    void end() {
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (m_streaming)
+            retryIoctl(m_device, m_fd, VIDIOC_STREAMOFF, &type);
+        for (const Mapping& m : m_mappings)
+            m_device.munmap(m.start, m.length);
+        if (m_requested)
+            requestBuffers(0);
+        m_streaming = m_requested = false;
+        m_mappings.clear();
+    }
+
     const Mapping* mapping(unsigned index) const {
         return index < m_mappings.size() ? &m_mappings[index] : nullptr;
     }
@@ -126,7 +231,8 @@ private:
     std::vector<Mapping> m_mappings;
 };
 
-V4L2Camera::V4L2Camera(std::shared_ptr<V4L2Device> device) : m_device(std::move(device)) {}
+V4L2Camera::V4L2Camera(std::shared_ptr<V4L2Device> device, std::unique_ptr<Node> node)
+    : m_device(std::move(device)), m_node(std::move(node)) {}
 
 V4L2Camera::~V4L2Camera() {
     stop();
@@ -138,41 +244,44 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
         *openErrno = 0;
     if (!device)
         return nullptr;
-    const int f = device->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int f = device->open(path, OpenFlags);
     if (f < 0) {
         if (openErrno)
             *openErrno = errno;
         return nullptr;
     }
-    auto fd = std::make_unique<Fd>(f, device);
+    auto node = std::make_unique<Node>(device);
+    node->adopt(f);
     v4l2_capability cap{};
-    if (retryIoctl(*device, f, VIDIOC_QUERYCAP, &cap) < 0)
-        return nullptr;
-    const __u32 caps =
-        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING) ||
-        !v4l2::offersColour(*device, f))
+    if (retryIoctl(*node, f, VIDIOC_QUERYCAP, &cap) < 0 || !isCaptureNode(cap) ||
+        !v4l2::offersColour(*node, f))
         return nullptr;
 
-    std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device));
+    std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device, std::move(node)));
     camera->m_path = path;
     camera->m_name = fixedString(cap.card, sizeof cap.card);
     camera->m_bus = fixedString(cap.bus_info, sizeof cap.bus_info);
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     CaptureFormat now;
-    if (retryIoctl(*device, f, VIDIOC_G_FMT, &current) == 0)
+    if (retryIoctl(*camera->m_node, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height),
                0};
-    camera->m_offers = v4l2::enumerateOffers(*device, f, now);
+    // A camera that fails while it is listed (one unplugged meanwhile) is left out: what it
+    // listed up to then would offer sizes that cannot start.
+    int failure = 0;
+    camera->m_offers = v4l2::enumerateOffers(*camera->m_node, f, now, failure);
+    if (failure && openErrno)
+        *openErrno = failure;
     if (camera->m_offers.empty())
         return nullptr;
     camera->m_format = camera->m_offers.front().format;
     for (const v4l2::Offer& offer : camera->m_offers) {
-        if (offer.format.width == now.width && offer.format.height == now.height)
+        if ((offer.format.width == now.width && offer.format.height == now.height) ||
+            (offer.requestWidth == static_cast<unsigned>(now.width) &&
+             offer.requestHeight == static_cast<unsigned>(now.height)))
             camera->m_format = offer.format;
     }
-    camera->m_fd = std::move(fd);
     return camera;
 }
 
@@ -193,8 +302,11 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(
     }
     // By port rather than by node number, which follows plug order: the same camera in the
     // same port keeps its place in the list.
-    std::ranges::stable_sort(
-        cameras, {}, [](const auto& camera) { return std::tie(camera->m_bus, camera->m_name); });
+    std::ranges::stable_sort(cameras, [](const auto& a, const auto& b) {
+        if (const int c = compareBus(a->m_bus, b->m_bus))
+            return c < 0;
+        return a->m_name < b->m_name;
+    });
     std::map<std::string, int> named;
     for (const auto& camera : cameras)
         ++named[camera->m_name];
@@ -229,21 +341,22 @@ bool V4L2Camera::lost() const {
     return m_lost.load();
 }
 
-// Sets the offer's size on the device, as Motion-JPEG that the streaming thread decodes
+// Asks the device for the offer's size, as Motion-JPEG that the streaming thread decodes
 // itself (so only the newest frame is decoded) when that is the offer's native format, else
-// as BGR24 converted by libv4l2; then asks for the offer's rate, and the rate the device
-// accepted becomes the current format's. pixelformat gets the format in use.
+// as BGR24 converted by libv4l2, and takes it when the device answers with the offered size;
+// then asks for the offer's rate, and the rate the device accepted becomes the current
+// format's. pixelformat gets the format in use.
 HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
-    const int fd = m_fd->get();
+    const int fd = m_node->fd();
     auto trySet = [&](unsigned wanted) -> int {
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        f.fmt.pix.width = static_cast<__u32>(format.width);
-        f.fmt.pix.height = static_cast<__u32>(format.height);
+        f.fmt.pix.width = offer.requestWidth;
+        f.fmt.pix.height = offer.requestHeight;
         f.fmt.pix.pixelformat = wanted;
         f.fmt.pix.field = V4L2_FIELD_NONE;
-        if (retryIoctl(*m_device, fd, VIDIOC_S_FMT, &f) < 0)
+        if (retryIoctl(*m_node, fd, VIDIOC_S_FMT, &f) < 0)
             return errno;
         const bool exact = f.fmt.pix.pixelformat == wanted &&
                            f.fmt.pix.width == static_cast<__u32>(format.width) &&
@@ -262,11 +375,11 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe = {static_cast<__u32>(format.frameInterval), 10000000};
-    if (retryIoctl(*m_device, fd, VIDIOC_S_PARM, &parm) < 0 ||
+    if (retryIoctl(*m_node, fd, VIDIOC_S_PARM, &parm) < 0 ||
         parm.parm.capture.timeperframe.denominator == 0) {
         parm = {};
         parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        retryIoctl(*m_device, fd, VIDIOC_G_PARM, &parm);
+        retryIoctl(*m_node, fd, VIDIOC_G_PARM, &parm);
     }
     const v4l2_fract& set = parm.parm.capture.timeperframe;
     CaptureFormat applied = format;
@@ -294,24 +407,24 @@ bool V4L2Camera::setFormat(const CaptureFormat& format) {
     return true;
 }
 
-V4L2Controls* V4L2Camera::loadedControls() const {
+std::shared_ptr<V4L2Controls> V4L2Camera::loadedControls() const {
     std::lock_guard lock(m_controlsLock);
-    return m_controls.get();
+    return m_controls;
 }
 
-V4L2Controls& V4L2Camera::deviceControls() const {
+std::shared_ptr<V4L2Controls> V4L2Camera::deviceControls() const {
     std::lock_guard lock(m_controlsLock);
     if (!m_controls)
-        m_controls = std::make_unique<V4L2Controls>(*m_device, m_fd->get());
-    return *m_controls;
+        m_controls = std::make_shared<V4L2Controls>(*m_node, m_node->fd());
+    return m_controls;
 }
 
 std::vector<SourceControl> V4L2Camera::controls() const {
-    return deviceControls().snapshot();
+    return deviceControls()->snapshot();
 }
 
 HRESULT V4L2Camera::setControl(size_t index, int value) {
-    return deviceControls().set(index, value);
+    return deviceControls()->set(index, value);
 }
 
 HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
@@ -320,9 +433,12 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
     std::lock_guard run(m_runLock);
     if (m_stream.running())
         return E_UNEXPECTED;
-    if (m_lost) {
-        if (const HRESULT hr = reopen(); FAILED(hr))
+    // A lost camera gave its descriptor back; it may have come back as another node.
+    bool found = false;
+    if (m_node->fd() < 0) {
+        if (const HRESULT hr = refind(); FAILED(hr))
             return hr;
+        found = true;
     }
     // The offer of the current size: its native format and the offered rate, not the rate
     // read back last time.
@@ -334,23 +450,30 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
         return E_UNEXPECTED;
     Layout layout;
     HRESULT hr = applyFormat(*offer, layout.pixelformat);
+    // A camera unplugged while stopped shows at the first call on its old descriptor.
+    if (captureErrno(hr) == ENODEV && !found) {
+        m_node->release();
+        hr = refind();
+        if (SUCCEEDED(hr))
+            hr = applyFormat(*offer, layout.pixelformat);
+    }
     if (FAILED(hr))
         return hr;
     layout.format = currentFormat();
-    const int fd = m_fd->get();
+    const int fd = m_node->fd();
     v4l2_format f{};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (retryIoctl(*m_device, fd, VIDIOC_G_FMT, &f) < 0)
+    if (retryIoctl(*m_node, fd, VIDIOC_G_FMT, &f) < 0)
         return captureError(errno);
     layout.bytesPerLine = std::max<size_t>(
         f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
-    auto buffers = std::make_unique<Buffers>(*m_device, fd);
+    auto buffers = std::make_unique<Buffers>(*m_node, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
         return hr;
     // Some drivers change control values and flags when streaming starts; controls not read
     // yet are read fresh when first asked for.
-    if (V4L2Controls* controls = loadedControls())
+    if (const auto controls = loadedControls())
         controls->refresh();
     m_buffers = std::move(buffers);
     m_lost = false;
@@ -368,29 +491,32 @@ void V4L2Camera::lendBuffers(BufferLender lender) {
         m_lender = std::move(lender);
 }
 
-// A lost stream may have lost the device with it: the node is opened again, and taken only
-// when it is still this camera (the same bus). A stream that merely stalled gets its old
-// descriptor back as the new one's open fails on a busy device or succeeds alike.
-HRESULT V4L2Camera::reopen() {
-    const int f = m_device->open(m_path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) {
-        const int error = errno;  // before anything can allocate
-        return captureError(error == ENOENT || error == ENXIO ? ENODEV : error);
+// Looks for the camera among the capture nodes by its port and takes the first that is on
+// it: a camera plugged back comes as whichever node the kernel gave it, and the node it had
+// may be another camera's by now. Without a port only its own node is tried.
+HRESULT V4L2Camera::refind() {
+    const std::vector<std::string> candidates =
+        m_bus.empty() ? std::vector<std::string>{m_path} : m_device->nodes();
+    for (const std::string& path : candidates) {
+        const int f = m_device->open(path, OpenFlags);
+        if (f < 0)
+            continue;
+        v4l2_capability cap{};
+        if (retryIoctl(*m_device, f, VIDIOC_QUERYCAP, &cap) == 0 && isCaptureNode(cap) &&
+            fixedString(cap.bus_info, sizeof cap.bus_info) == m_bus) {
+            {
+                // Controls read from the old node are read again from the new one when asked for.
+                std::lock_guard lock(m_controlsLock);
+                m_controls.reset();
+            }
+            m_node->adopt(f);
+            m_path = path;
+            m_lost = false;
+            return S_OK;
+        }
+        m_device->close(f);
     }
-    auto fd = std::make_unique<Fd>(f, m_device);
-    v4l2_capability cap{};
-    if (retryIoctl(*m_device, f, VIDIOC_QUERYCAP, &cap) < 0)
-        return captureError(errno);
-    if (fixedString(cap.bus_info, sizeof cap.bus_info) != m_bus)
-        return captureError(ENODEV);
-    m_fd = std::move(fd);
-    {
-        // Controls read from the old node are read again from the new one when asked for.
-        std::lock_guard lock(m_controlsLock);
-        m_controls.reset();
-    }
-    m_lost = false;
-    return S_OK;
+    return captureError(ENODEV);
 }
 
 void V4L2Camera::stop() {
@@ -419,7 +545,16 @@ bool V4L2Camera::unpack(const v4l2_buffer& buf, const Mapping& mapping, const La
     return true;
 }
 
+// The device is given back at once: the kernel keeps a removed camera's node number taken
+// while a descriptor of it is open, and a camera plugged back must not find it so.
+bool V4L2Camera::frameReady(int fd) {
+    pollfd device{fd, POLLIN, 0};
+    return m_node->poll(&device, 1, 0) == 1 && (device.revents & POLLIN);
+}
+
 void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason) {
+    m_buffers->end();
+    m_node->release();
     m_lost = true;
     if (ended)
         ended(reason);
@@ -435,7 +570,7 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
     std::vector<BYTE> own;  // only when no buffer is lent
     V4L2MjpegDecoder decoder;
     Buffers& buffers = *m_buffers;
-    const int fd = m_fd->get();
+    const int fd = m_node->fd();
     const int wake = m_stream.wakeDescriptor();
     int failures = 0;  // in a row
     auto failed = [&] { return ++failures >= MaxFailuresInRow; };
@@ -470,7 +605,9 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
             continue;
         if (error)
             return streamEnded(ended, captureError(error));
-        for (v4l2_buffer newer; (error = buffers.dequeue(newer)) == 0; buf = newer) {
+        // Each dequeue follows a poll that found a frame ready: libv4l2 reports every dequeue
+        // that finds none on standard error.
+        for (v4l2_buffer newer; frameReady(fd) && buffers.dequeue(newer) == 0; buf = newer) {
             if ((error = buffers.requeue(buf)) != 0)
                 return streamEnded(ended, captureError(error));
         }

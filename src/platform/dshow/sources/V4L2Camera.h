@@ -28,8 +28,9 @@ public:
     static constexpr unsigned BufferCount = 3;
 
     // Opens the device node; null when it is not a streaming capture device that libv4l2 can
-    // deliver as BGR24 from a colour format. openErrno, when given, gets the errno of a
-    // failed open (0 when the node opened).
+    // deliver as BGR24 from a colour format, or when it fails while its formats are listed.
+    // openErrno, when given, gets the errno of a failed open or listing (0 when the node
+    // opened and was listed, or is no camera).
     static std::shared_ptr<V4L2Camera> open(const std::string& path,
                                             std::shared_ptr<V4L2Device> device = systemV4L2Device(),
                                             int* openErrno = nullptr);
@@ -53,8 +54,9 @@ public:
     // starts.
     bool setFormat(const CaptureFormat& format) override;
     // Failures carry the device's errno (EBUSY: another program; ENOSPC: USB bandwidth).
-    // After the device was lost, its node is opened again first: a camera plugged back into
-    // the same port streams again.
+    // After the device was lost, or when it has gone while stopped, the camera is looked for
+    // again among the capture nodes by its port: a camera plugged back into the same port
+    // streams again, whatever node number it came back as.
     HRESULT start(FrameCallback frames, EndCallback ended) override;
     void stop() override;  // not from within a callback
     std::vector<SourceControl> controls() const override;
@@ -63,7 +65,7 @@ public:
     void lendBuffers(BufferLender lender) override;
 
 private:
-    class Fd;
+    class Node;
     class Buffers;
     struct Mapping {
         void* start;
@@ -76,26 +78,29 @@ private:
         size_t bytesPerLine = 0;   // BGR24 rows
     };
 
-    explicit V4L2Camera(std::shared_ptr<V4L2Device> device);
+    V4L2Camera(std::shared_ptr<V4L2Device> device, std::unique_ptr<Node> node);
     HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
-    HRESULT reopen();                                                      // caller holds m_runLock
-    V4L2Controls& deviceControls() const;  // read from the device on first use
-    V4L2Controls* loadedControls() const;  // null until then
+    HRESULT refind();                                                      // caller holds m_runLock
+    std::shared_ptr<V4L2Controls> deviceControls() const;  // read from the device on first use
+    std::shared_ptr<V4L2Controls> loadedControls() const;  // null until then
     void stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout);
+    bool frameReady(int fd);  // streaming thread
     static bool unpack(const v4l2_buffer& buf, const Mapping& mapping, const Layout& layout,
                        V4L2MjpegDecoder& decoder, BYTE* frame);
     void streamEnded(const EndCallback& ended, HRESULT reason);
 
     const std::shared_ptr<V4L2Device> m_device;
-    std::unique_ptr<Fd> m_fd;           // replaced only by reopen(), while not streaming
-    std::string m_path;                 // fixed after open
+    // Its descriptor is replaced only by refind(), while not streaming, and released by the
+    // streaming thread when the stream is lost.
+    const std::unique_ptr<Node> m_node;
+    std::string m_path;                 // guarded by m_runLock once listed
     std::string m_name;                 // fixed once the camera is listed
     std::string m_bus;                  // fixed after open
     std::vector<v4l2::Offer> m_offers;  // fixed after open
     mutable std::mutex m_controlsLock;
-    // Guarded by m_controlsLock; set on first use and replaced only by reopen(), while not
+    // Guarded by m_controlsLock; set on first use and dropped only by refind(), while not
     // streaming; locks on its own; never used by the streaming thread.
-    mutable std::unique_ptr<V4L2Controls> m_controls;
+    mutable std::shared_ptr<V4L2Controls> m_controls;
 
     mutable std::mutex m_lock;
     CaptureFormat m_format;  // guarded by m_lock

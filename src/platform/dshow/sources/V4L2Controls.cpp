@@ -64,24 +64,64 @@ V4L2Controls::V4L2Controls(V4L2Device& device, int fd) : m_device(device), m_fd(
     load();
 }
 
-void V4L2Controls::load() {
-    std::vector<v4l2_queryctrl> found;
+// Whether the walk on from the control after id fails on a control that does not answer,
+// rather than giving the next control or reaching the end.
+bool V4L2Controls::walkFailsAfter(unsigned id) {
     v4l2_queryctrl query{};
-    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0) {
-        if (!found.empty() && query.id <= found.back().id)
-            break;  // a driver that does not advance would loop for ever
-        found.push_back(query);
-        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    query.id = id | V4L2_CTRL_FLAG_NEXT_CTRL;
+    return retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) < 0 && errno != EINVAL &&
+           errno != ENOTTY;
+}
+
+// The id of a control after from that does not answer, found by halving: the walk from
+// below it fails, from it on it goes past it. 0 when none can be told apart.
+unsigned V4L2Controls::failingControlAfter(unsigned from) {
+    unsigned failing = from, passing = V4L2_CTRL_ID_MASK;
+    if (walkFailsAfter(passing))
+        return 0;
+    while (passing - failing > 1) {
+        const unsigned middle = failing + (passing - failing) / 2;
+        (walkFailsAfter(middle) ? failing : passing) = middle;
     }
-    if (found.empty()) {
+    return passing;
+}
+
+std::vector<v4l2_queryctrl> V4L2Controls::query() {
+    std::vector<v4l2_queryctrl> found;
+    bool skipped = false;
+    // A control that fails to answer (a camera that does not give its limits) is skipped:
+    // the walk goes on after it.
+    for (unsigned from = 0;;) {
+        v4l2_queryctrl query{};
+        query.id = from | V4L2_CTRL_FLAG_NEXT_CTRL;
+        if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0) {
+            if (query.id <= from)
+                break;  // a driver that does not advance would loop for ever
+            found.push_back(query);
+            from = query.id;
+            continue;
+        }
+        if (errno == EINVAL || errno == ENOTTY || !(from = failingControlAfter(from)))
+            break;
+        skipped = true;
+    }
+    // Asked for one by one when there is no walk, and where skipping may have passed over
+    // more than the control that failed.
+    if (found.empty() || skipped) {
         for (unsigned id : FallbackControls) {
-            query = {};
+            v4l2_queryctrl query{};
             query.id = id;
-            if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0)
+            if (std::ranges::none_of(found, [&](const v4l2_queryctrl& q) { return q.id == id; }) &&
+                retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0)
                 found.push_back(query);
         }
+        std::ranges::sort(found, {}, &v4l2_queryctrl::id);
     }
+    return found;
+}
+
+void V4L2Controls::load() {
+    const std::vector<v4l2_queryctrl> found = query();
 
     std::lock_guard lock(m_lock);
     for (const v4l2_queryctrl& q : found) {
@@ -157,7 +197,7 @@ HRESULT V4L2Controls::set(size_t index, int value) {
     std::lock_guard lock(m_lock);
     if (index >= m_entries.size())
         return E_INVALIDARG;
-    const Entry& e = m_entries[index];
+    Entry& e = m_entries[index];
     v4l2_control ctrl{};
     ctrl.id = e.id;
     ctrl.value = std::clamp(value, e.page.minimum, e.page.maximum);
@@ -165,6 +205,8 @@ HRESULT V4L2Controls::set(size_t index, int value) {
         ctrl.value = e.menuValues[static_cast<size_t>(ctrl.value)];
     if (retryIoctl(m_device, m_fd, VIDIOC_S_CTRL, &ctrl) < 0)
         return captureError(errno);
+    // The value the device took (it answers with it), kept where it cannot be read back.
+    e.page.value = pageValue(e, ctrl.value);
     for (Entry& other : m_entries)
         read(other);
     return S_OK;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "V4L2Device.h"
+
+struct v4l2_queryctrl;
 #include "dshow/CaptureSource.h"
 
 class V4L2Controls {
@@ -29,6 +31,9 @@ private:
         SourceControl page;
     };
 
+    std::vector<v4l2_queryctrl> query();  // every control the device answers for
+    bool walkFailsAfter(unsigned id);
+    unsigned failingControlAfter(unsigned from);
     void load();
     bool read(Entry& entry);  // caller holds m_lock
     int pageValue(const Entry& entry, int deviceValue) const;

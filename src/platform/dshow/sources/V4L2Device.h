@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class V4L2Device {
 public:
@@ -21,10 +22,13 @@ public:
     virtual int munmap(void* start, size_t length) = 0;
     // The device's descriptor may be among fds together with ordinary descriptors.
     virtual int poll(pollfd* fds, nfds_t count, int timeoutMs) = 0;
+    // The paths of the video nodes present (videoN), by N.
+    virtual std::vector<std::string> nodes() = 0;
 };
 
-// Real devices through libv4l2, which converts the formats it knows to BGR24.
-std::shared_ptr<V4L2Device> systemV4L2Device();
+// Real devices through libv4l2, which converts the formats it knows to BGR24, with their
+// nodes in nodeFolder.
+std::shared_ptr<V4L2Device> systemV4L2Device(const std::string& nodeFolder = "/dev");
 
 // ioctl again while a signal interrupts it.
 inline int retryIoctl(V4L2Device& device, int fd, unsigned long request, void* arg) {

@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace v4l2 {
 namespace {
@@ -25,32 +26,62 @@ bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step) {
     return value >= minimum && value <= maximum && (step <= 1 || (value - minimum) % step == 0);
 }
 
-// The fastest interval the device lists for a pixel format at a size; DefaultInterval when
-// it lists none.
-LONGLONG fastestInterval(V4L2Device& device, int fd, unsigned pixelformat, unsigned width,
-                         unsigned height) {
+// The listing ioctls of one node. The end of a list (EINVAL) and a call the driver lacks
+// (ENOTTY) are answers; any other error means the device failed (unplugged, I/O error), and
+// the listing with it: what it lists then is no camera's.
+class Lister {
+public:
+    Lister(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {}
+    // 0, or the call's errno; once the device has failed, no further call is made.
+    int ask(unsigned long request, void* arg) {
+        if (m_failure)
+            return m_failure;
+        if (retryIoctl(m_device, m_fd, request, arg) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EINVAL && error != ENOTTY)
+            m_failure = error;
+        return error;
+    }
+    int failure() const { return m_failure; }
+
+private:
+    V4L2Device& m_device;
+    const int m_fd;
+    int m_failure = 0;
+};
+
+// The fastest interval the device lists for a pixel format at a size; none when it lists
+// none it can name.
+std::optional<LONGLONG> fastestInterval(Lister& list, unsigned pixelformat, unsigned width,
+                                        unsigned height) {
     v4l2_frmivalenum ival{};
     ival.pixel_format = pixelformat;
     ival.width = width;
     ival.height = height;
-    if (retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) < 0)
-        return DefaultInterval;
-    if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE)
-        return intervalOf(ival.stepwise.min.numerator, ival.stepwise.min.denominator);
-    LONGLONG fastest = intervalOf(ival.discrete.numerator, ival.discrete.denominator);
-    while (++ival.index, retryIoctl(device, fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0)
-        fastest = std::min(fastest, intervalOf(ival.discrete.numerator, ival.discrete.denominator));
+    std::optional<LONGLONG> fastest;
+    auto take = [&](const v4l2_fract& f) {
+        if (f.numerator != 0 && f.denominator != 0)
+            fastest = std::min(fastest.value_or(intervalOf(f.numerator, f.denominator)),
+                               intervalOf(f.numerator, f.denominator));
+    };
+    for (; list.ask(VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0; ++ival.index) {
+        if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
+            take(ival.stepwise.min);
+            break;
+        }
+        take(ival.discrete);
+    }
     return fastest;
 }
 
 // The sizes the device lists for a pixel format, in its order; a range (always the one
 // entry) gives the common sizes on its steps and current.
-std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat,
-                          const CaptureFormat& current) {
+std::vector<Size> sizesOf(Lister& list, unsigned pixelformat, const CaptureFormat& current) {
     std::vector<Size> sizes;
     v4l2_frmsizeenum size{};
     size.pixel_format = pixelformat;
-    for (; retryIoctl(device, fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+    for (; list.ask(VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
         if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
             sizes.push_back({size.discrete.width, size.discrete.height});
             continue;
@@ -71,13 +102,32 @@ std::vector<Size> sizesOf(V4L2Device& device, int fd, unsigned pixelformat,
     return sizes;
 }
 
+// The size libv4l2 delivers BGR24 in when asked for size: it converts to a width that is a
+// multiple of 8 and an even height (854 x 480 comes as 848 x 480), and may take another of
+// the camera's sizes. None when it offers no BGR24 there. A driver that cannot try formats
+// is taken at its word.
+std::optional<Size> bgrSizeFor(Lister& list, const Size& size) {
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = size.width;
+    f.fmt.pix.height = size.height;
+    f.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    f.fmt.pix.field = V4L2_FIELD_NONE;
+    if (const int error = list.ask(VIDIOC_TRY_FMT, &f))
+        return error == ENOTTY ? std::optional(size) : std::nullopt;
+    if (f.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24 || f.fmt.pix.width == 0 ||
+        f.fmt.pix.height == 0)
+        return std::nullopt;
+    return Size{f.fmt.pix.width, f.fmt.pix.height};
+}
+
 // The formats the camera itself sends that can become colour frames: Motion-JPEG and the
 // uncompressed colour formats; libv4l2's conversions are not among them.
-std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd) {
+std::vector<v4l2_fmtdesc> nativeColourFormats(Lister& list) {
     std::vector<v4l2_fmtdesc> natives;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
+    for (; list.ask(VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         if ((desc.flags & V4L2_FMT_FLAG_EMULATED) ||
             std::ranges::count(MonochromeFormats, desc.pixelformat))
             continue;
@@ -85,6 +135,16 @@ std::vector<v4l2_fmtdesc> nativeColourFormats(V4L2Device& device, int fd) {
             natives.push_back(desc);
     }
     return natives;
+}
+
+// Whether offer a streams its size better than b: at a known rate rather than an unknown
+// one, faster, and at the same rate uncompressed.
+bool better(const Offer& a, const Offer& b) {
+    if (a.rateKnown != b.rateKnown)
+        return a.rateKnown;
+    if (a.format.frameInterval != b.format.frameInterval)
+        return a.format.frameInterval < b.format.frameInterval;
+    return a.native != V4L2_PIX_FMT_MJPEG && b.native == V4L2_PIX_FMT_MJPEG;
 }
 
 }  // namespace
@@ -96,46 +156,69 @@ LONGLONG intervalOf(unsigned numerator, unsigned denominator) {
 }
 
 bool offersColour(V4L2Device& device, int fd) {
-    bool bgr = false, colourSource = false;
+    bool bgr = false, native = false, colourSource = false;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (; retryIoctl(device, fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         bgr = bgr || desc.pixelformat == V4L2_PIX_FMT_BGR24;
         // libv4l2 marks the formats it makes by conversion.
-        if (!(desc.flags & V4L2_FMT_FLAG_EMULATED) &&
-            !std::ranges::count(MonochromeFormats, desc.pixelformat))
+        if (desc.flags & V4L2_FMT_FLAG_EMULATED)
+            continue;
+        native = true;
+        if (!std::ranges::count(MonochromeFormats, desc.pixelformat))
             colourSource = true;
     }
-    return bgr && colourSource;
+    // libv4l2 lists only its conversions for a camera whose own formats all need converting
+    // (NV12, M420, Bayer) and for one mounted upside down; it converts only from camera
+    // formats it knows, so there is a picture to convert.
+    return bgr && (colourSource || !native);
 }
 
-std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current) {
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current,
+                                   int& failure) {
+    Lister list(device, fd);
     std::vector<Offer> offers;
-    // A faster format wins a size; at the same rate an uncompressed one does.
-    auto add = [&](unsigned native, const Size& size) {
-        const LONGLONG interval = fastestInterval(device, fd, native, size.width, size.height);
+    // Each size as the stream delivers it, streamed the better way.
+    auto add = [&](unsigned native, const Size& request) {
+        const bool mjpeg = native == V4L2_PIX_FMT_MJPEG;
+        Size delivered = request;
+        if (!mjpeg) {
+            const std::optional<Size> bgr = bgrSizeFor(list, request);
+            if (!bgr)
+                return;
+            delivered = *bgr;
+        }
+        const std::optional<LONGLONG> interval = fastestInterval(
+            list, mjpeg ? native : V4L2_PIX_FMT_BGR24, delivered.width, delivered.height);
+        const Offer offer{{static_cast<LONG>(delivered.width), static_cast<LONG>(delivered.height),
+                           interval.value_or(DefaultInterval)},
+                          native,
+                          request.width,
+                          request.height,
+                          interval.has_value()};
         const auto listed = std::ranges::find_if(offers, [&](const Offer& o) {
-            return o.format.width == static_cast<LONG>(size.width) &&
-                   o.format.height == static_cast<LONG>(size.height);
+            return o.format.width == offer.format.width && o.format.height == offer.format.height;
         });
-        const Offer offer{{static_cast<LONG>(size.width), static_cast<LONG>(size.height), interval},
-                          native};
         if (listed == offers.end())
             offers.push_back(offer);
-        else if (interval < listed->format.frameInterval ||
-                 (interval == listed->format.frameInterval &&
-                  listed->native == V4L2_PIX_FMT_MJPEG && native != V4L2_PIX_FMT_MJPEG))
+        else if (better(offer, *listed))
             *listed = offer;
     };
-    for (const v4l2_fmtdesc& native : nativeColourFormats(device, fd))
-        for (const Size& size : sizesOf(device, fd, native.pixelformat, current))
+    for (const v4l2_fmtdesc& native : nativeColourFormats(list))
+        for (const Size& size : sizesOf(list, native.pixelformat, current))
             add(native.pixelformat, size);
     if (offers.empty())
-        for (const Size& size : sizesOf(device, fd, V4L2_PIX_FMT_BGR24, current))
+        for (const Size& size : sizesOf(list, V4L2_PIX_FMT_BGR24, current))
             add(V4L2_PIX_FMT_BGR24, size);
+    // A device that lists no sizes at all still streams its current one.
     if (offers.empty() && current.width > 0 && current.height > 0)
         add(V4L2_PIX_FMT_BGR24,
             {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
+    failure = list.failure();
+    if (failure)
+        return {};
+    std::ranges::sort(offers, {},
+                      [](const Offer& o) { return std::pair(o.format.width, o.format.height); });
     return offers;
 }
 

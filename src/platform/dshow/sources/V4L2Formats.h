@@ -11,25 +11,37 @@ namespace v4l2 {
 
 constexpr LONGLONG DefaultInterval = 333333;
 
-// True when the node offers BGR24 made from a colour format of its own: metadata-only and
-// monochrome (infrared, depth) nodes are not.
+// True when the node offers BGR24 made from a colour format of its own, or only libv4l2's
+// conversions: metadata-only and monochrome (infrared, depth) nodes are not.
 bool offersColour(V4L2Device& device, int fd);
 
 // One offered size with the native format that streams it.
 struct Offer {
-    CaptureFormat format;  // with the fastest interval the native format lists for the size
+    // As the stream delivers it, with the fastest interval listed for it.
+    CaptureFormat format;
     // V4L2_PIX_FMT_MJPEG, decoded by the camera object itself; any other format is streamed
     // as BGR24 that libv4l2 converts from the camera's uncompressed frames.
     unsigned native = 0;
+    // The size asked of the device, which answers with format's: libv4l2 delivers its BGR24
+    // narrower than some of the camera's sizes.
+    unsigned requestWidth = 0, requestHeight = 0;
+    // False when the device names no rate for the size: format then holds DefaultInterval,
+    // and any offer at a known rate streams the size rather than this one.
+    bool rateKnown = true;
 };
 
-// The sizes the node offers, each with the native format chosen for it: the fastest one,
-// and an uncompressed one where it is as fast as Motion-JPEG, since JPEG compression alters
-// the fine detail that focus measures sum. Sizes and intervals come from each native
-// format's own lists; a node without native colour formats falls back to its BGR24 list.
-// Stepwise and continuous ranges give the common sizes from 320 x 240 to 1920 x 1080 that
-// fall on their steps, and current (when it is in the range and not listed already).
-std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current);
+// The sizes the node offers, by width then height, each with the native format chosen for
+// it: the fastest one, and an uncompressed one where it is as fast as Motion-JPEG, since JPEG
+// compression alters the fine detail that focus measures sum; a size at an unknown rate ranks
+// below every known one. Motion-JPEG's sizes and rates come from its own lists; every other
+// native format's sizes are offered as libv4l2 answers a request for them in BGR24, with the
+// rates it lists there. A node without native colour formats falls back to libv4l2's BGR24
+// list. Stepwise and continuous ranges give the common sizes from 320 x 240 to 1920 x 1080
+// that fall on their steps, and current (when it is in the range and not listed already).
+// When the device fails while it is listed (unplugged, I/O error), failure gets its errno and
+// nothing is offered; else failure is 0.
+std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureFormat& current,
+                                   int& failure);
 
 // 100-ns units of a V4L2 time per frame; DefaultInterval for a zero fraction.
 LONGLONG intervalOf(unsigned numerator, unsigned denominator);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "FakeLibV4L2.h"
+
 namespace {
 
 template <size_t N>
@@ -104,10 +106,8 @@ FakeNode uvcWebcam(const char* card, const char* bus) {
         V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
     n.cap.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     n.formats = {fakeFormat(V4L2_PIX_FMT_MJPEG, V4L2_FMT_FLAG_COMPRESSED),
-                 fakeFormat(V4L2_PIX_FMT_YUYV),
-                 fakeFormat(V4L2_PIX_FMT_RGB24, V4L2_FMT_FLAG_EMULATED),
-                 fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
-    for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24})
+                 fakeFormat(V4L2_PIX_FMT_YUYV)};
+    for (__u32 format : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV})
         n.sizes[format] = {discreteSize(640, 480), discreteSize(1280, 720),
                            discreteSize(1920, 1080)};
     // Slowest first, as many cameras list them.
@@ -115,12 +115,10 @@ FakeNode uvcWebcam(const char* card, const char* bus) {
     n.intervals[{V4L2_PIX_FMT_MJPEG, 1280, 720}] = {interval(1, 15), interval(1, 30)};
     n.intervals[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = {interval(1, 15), interval(1, 30),
                                                      interval(1, 20)};
-    for (__u32 format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24}) {
-        n.intervals[{format, 640, 480}] = {interval(1, 15), interval(1, 30)};
-        n.intervals[{format, 1280, 720}] = {interval(1, 5), interval(1, 10)};
-        n.intervals[{format, 1920, 1080}] = {interval(1, 5)};
-    }
-    n.pix = {640, 480, V4L2_PIX_FMT_BGR24, V4L2_FIELD_NONE, 640 * 3, 640 * 480 * 3, 0, 0, 0, 0,
+    n.intervals[{V4L2_PIX_FMT_YUYV, 640, 480}] = {interval(1, 15), interval(1, 30)};
+    n.intervals[{V4L2_PIX_FMT_YUYV, 1280, 720}] = {interval(1, 5), interval(1, 10)};
+    n.intervals[{V4L2_PIX_FMT_YUYV, 1920, 1080}] = {interval(1, 5)};
+    n.pix = {640, 480, V4L2_PIX_FMT_YUYV, V4L2_FIELD_NONE, 640 * 2, 640 * 480 * 2, 0, 0, 0, 0,
              0,   0};
     FakeControl exposure =
         control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3);
@@ -174,6 +172,11 @@ void FakeV4L2Device::unplug() {
     {
         std::lock_guard lock(m_lock);
         m_unplugged = true;
+        for (auto& [path, node] : m_nodes)
+            m_removed.push_back(std::move(node));
+        m_nodes.clear();
+        for (const auto& [fd, path] : m_open)
+            m_gone.insert(fd);
     }
     m_changed.notify_all();
 }
@@ -181,8 +184,19 @@ void FakeV4L2Device::unplug() {
 void FakeV4L2Device::plugBackIn() {
     {
         std::lock_guard lock(m_lock);
-        for (const auto& [fd, path] : m_open)
-            m_gone.insert(fd);
+        for (FakeNode& node : m_removed) {
+            for (int n = 0;; ++n) {
+                const std::string path = "/dev/video" + std::to_string(n);
+                const bool held = std::ranges::any_of(m_open, [&](const auto& open) {
+                    return open.second == path && m_gone.contains(open.first);
+                });
+                if (!held && !m_nodes.contains(path)) {
+                    m_nodes[path] = std::move(node);
+                    break;
+                }
+            }
+        }
+        m_removed.clear();
         m_unplugged = false;
         m_streaming = false;
         m_buffers.clear();
@@ -190,6 +204,17 @@ void FakeV4L2Device::plugBackIn() {
         m_ready.clear();
     }
     m_changed.notify_all();
+}
+
+std::vector<std::string> FakeV4L2Device::nodes() {
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> paths;
+    for (const auto& [path, node] : m_nodes)
+        paths.push_back(path);
+    std::ranges::sort(paths, {}, [](const std::string& path) {
+        return std::pair(path.size(), path);  // video2 before video10
+    });
+    return paths;
 }
 
 FakeNode FakeV4L2Device::node(const std::string& path) {
@@ -239,7 +264,10 @@ int FakeV4L2Device::fail(int error) {
 
 FakeNode* FakeV4L2Device::nodeOf(int fd) {
     const auto it = m_open.find(fd);
-    return it == m_open.end() ? nullptr : &m_nodes.at(it->second);
+    if (it == m_open.end() || m_gone.contains(fd))
+        return nullptr;
+    const auto node = m_nodes.find(it->second);
+    return node == m_nodes.end() ? nullptr : &node->second;
 }
 
 int FakeV4L2Device::open(const std::string& path, int) {
@@ -256,17 +284,23 @@ int FakeV4L2Device::open(const std::string& path, int) {
 int FakeV4L2Device::close(int fd) {
     std::lock_guard lock(m_lock);
     m_gone.erase(fd);
+    // The kernel frees a descriptor's buffers with it.
+    if (fd == m_bufferOwner) {
+        m_buffers.clear();
+        m_streaming = false;
+        m_bufferOwner = -1;
+    }
     return m_open.erase(fd) ? 0 : fail(EBADF);
 }
 
 int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     std::unique_lock lock(m_lock);
     ++m_calls[request];
+    if (m_gone.contains(fd))
+        return fail(ENODEV);
     FakeNode* node = nodeOf(fd);
     if (!node)
         return fail(EBADF);
-    if (m_unplugged || m_gone.contains(fd))
-        return fail(ENODEV);
     if (auto& queue = m_failures[request]; !queue.empty()) {
         const int error = queue.front();
         queue.pop_front();
@@ -276,48 +310,34 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     case VIDIOC_QUERYCAP: *static_cast<v4l2_capability*>(arg) = node->cap; return 0;
     case VIDIOC_ENUM_FMT: {
         auto* d = static_cast<v4l2_fmtdesc*>(arg);
-        if (d->index >= node->formats.size())
+        const std::vector<v4l2_fmtdesc> listed = fakelibv4l2::listedFormats(*node);
+        if (d->index >= listed.size())
             return fail(EINVAL);
         const __u32 index = d->index;
-        *d = node->formats[index];
+        *d = listed[index];
         d->index = index;
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
-        auto* s = static_cast<v4l2_frmsizeenum*>(arg);
-        const auto it = node->sizes.find(s->pixel_format);
-        if (it == node->sizes.end() || s->index >= it->second.size())
-            return fail(EINVAL);
-        const __u32 index = s->index;
-        const __u32 format = s->pixel_format;
-        *s = it->second[index];
-        s->index = index;
-        s->pixel_format = format;
-        return 0;
+        const int error = fakelibv4l2::frameSize(*node, *static_cast<v4l2_frmsizeenum*>(arg));
+        return error ? fail(error) : 0;
     }
     case VIDIOC_ENUM_FRAMEINTERVALS: {
-        auto* i = static_cast<v4l2_frmivalenum*>(arg);
-        const auto it = node->intervals.find({i->pixel_format, i->width, i->height});
-        if (it == node->intervals.end() || i->index >= it->second.size())
-            return fail(EINVAL);
-        const v4l2_frmivalenum& e = it->second[i->index];
-        i->type = e.type;
-        i->stepwise = e.stepwise;  // the union's largest member
-        return 0;
+        const int error = fakelibv4l2::frameInterval(*node, *static_cast<v4l2_frmivalenum*>(arg));
+        return error ? fail(error) : 0;
     }
-    case VIDIOC_G_FMT: static_cast<v4l2_format*>(arg)->fmt.pix = node->pix; return 0;
+    case VIDIOC_G_FMT:
+        static_cast<v4l2_format*>(arg)->fmt.pix = fakelibv4l2::currentFormat(*node);
+        return 0;
+    case VIDIOC_TRY_FMT:
     case VIDIOC_S_FMT: {
-        if (m_streaming)
+        if (request == VIDIOC_S_FMT && m_streaming)
             return fail(EBUSY);
         v4l2_pix_format& p = static_cast<v4l2_format*>(arg)->fmt.pix;
-        node->pix.pixelformat = p.pixelformat == V4L2_PIX_FMT_MJPEG && node->passesMjpeg
-                                    ? V4L2_PIX_FMT_MJPEG
-                                    : V4L2_PIX_FMT_BGR24;
-        node->pix.width = p.width;
-        node->pix.height = p.height;
-        node->pix.bytesperline = p.width * 3;
-        node->pix.sizeimage = p.width * p.height * 3;
-        p = node->pix;
+        if (const int error = fakelibv4l2::tryFormat(*node, p))
+            return fail(error);
+        if (request == VIDIOC_S_FMT)
+            node->pix = p;
         return 0;
     }
     case VIDIOC_S_PARM: {
@@ -333,7 +353,7 @@ int FakeV4L2Device::ioctl(int fd, unsigned long request, void* arg) {
     case VIDIOC_QUERYMENU:
     case VIDIOC_G_CTRL:
     case VIDIOC_S_CTRL: return controlIoctl(*node, request, arg, lock);
-    default: return streamIoctl(*node, request, arg);
+    default: return streamIoctl(*node, fd, request, arg);
     }
 }
 
@@ -360,6 +380,8 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
         }
         if (!c)
             return fail(EINVAL);
+        if (c->queryError)
+            return fail(c->queryError);
         *q = c->query;
         return 0;
     }
@@ -378,6 +400,8 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     if (!c)
         return fail(EINVAL);
     if (request == VIDIOC_G_CTRL) {
+        if (c->readError)
+            return fail(c->readError);
         v->value = c->value;
         return 0;
     }
@@ -399,13 +423,14 @@ int FakeV4L2Device::controlIoctl(FakeNode& node, unsigned long request, void* ar
     return 0;
 }
 
-int FakeV4L2Device::streamIoctl(FakeNode& node, unsigned long request, void* arg) {
+int FakeV4L2Device::streamIoctl(FakeNode& node, int fd, unsigned long request, void* arg) {
     switch (request) {
     case VIDIOC_REQBUFS: {
         auto* r = static_cast<v4l2_requestbuffers*>(arg);
         if (m_streaming)
             return fail(EBUSY);
         r->count = std::min(r->count, node.maxBuffers);
+        m_bufferOwner = r->count ? fd : -1;
         m_buffers.assign(r->count, Buffer{});
         for (Buffer& b : m_buffers)
             b.memory.assign(node.pix.sizeimage, 0);
@@ -489,8 +514,9 @@ int FakeV4L2Device::munmap(void* start, size_t) {
 }
 
 // Plays the next step; with none left, waits (like a camera between frames) until a step
-// is added or another descriptor becomes ready, never reporting a stall on its own.
-int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int) {
+// is added or another descriptor becomes ready, never reporting a stall on its own. A poll
+// that does not wait reports only what is ready already.
+int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int timeoutMs) {
     for (nfds_t i = 0; i < count; ++i)
         fds[i].revents = 0;
     std::unique_lock lock(m_lock);
@@ -522,6 +548,8 @@ int FakeV4L2Device::poll(pollfd* fds, nfds_t count, int) {
             device->revents = POLLIN;
             return 1;
         }
+        if (timeoutMs == 0)
+            return 0;
         if (!m_steps.empty()) {
             FakeStep step = std::move(m_steps.front());
             m_steps.pop_front();

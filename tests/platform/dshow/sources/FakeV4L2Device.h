@@ -1,6 +1,7 @@
-// A scripted V4L2 device for tests: nodes with capabilities, formats, sizes, intervals and
-// controls as libv4l2 would present them, results queued for any ioctl, and a stream of
-// scripted steps (frames, errors, stalls) that poll and VIDIOC_DQBUF play back.
+// A scripted V4L2 device for tests: nodes with capabilities, the kernel's formats, sizes and
+// intervals, which libv4l2's conversions are derived from as libv4l2 derives them, and
+// controls; results queued for any ioctl, and a stream of scripted steps (frames, errors,
+// stalls) that poll and VIDIOC_DQBUF play back.
 #pragma once
 
 #include <linux/videodev2.h>
@@ -24,6 +25,10 @@ struct FakeControl {
     v4l2_queryctrl query{};
     int value = 0;
     std::map<int, std::string> menu;  // the indices QUERYMENU names
+    // QUERYCTRL fails with this errno for the control, also where a NEXT_CTRL walk reaches it
+    // (a UVC control whose limits the camera does not give).
+    int queryError = 0;
+    int readError = 0;  // G_CTRL fails with this errno
 };
 
 // One step of a stream. Frames and dequeue errors become ready together, so that poll
@@ -49,21 +54,23 @@ FakeStep pollResult(FakeStep::Kind kind, int error = 0);
 
 struct FakeNode {
     v4l2_capability cap{};
+    // The kernel's own; ENUM_FMT adds libv4l2's conversions (FakeLibV4L2.h).
     std::vector<v4l2_fmtdesc> formats;
-    std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by pixel format
+    std::map<__u32, std::vector<v4l2_frmsizeenum>> sizes;  // by the kernel's pixel format
     std::map<std::tuple<__u32, __u32, __u32>, std::vector<v4l2_frmivalenum>>
-        intervals;                               // by format, width, height
-    v4l2_pix_format pix{};                       // the current format
+        intervals;          // by the kernel's format, width, height
+    v4l2_pix_format pix{};  // the current format
+    // On libv4l's list of cameras mounted upside down: libv4l2 shows only its conversions.
+    bool upsideDown = false;
     std::optional<v4l2_fract> acceptedInterval;  // what S_PARM settles on
     std::vector<FakeControl> controls;           // by increasing id
     bool walksControls = true;                   // V4L2_CTRL_FLAG_NEXT_CTRL
-    bool passesMjpeg = false;  // S_FMT grants MJPEG (else it grants BGR24, as if converting)
     int openError = 0;
     unsigned maxBuffers = 4;
 };
 
 // A UVC webcam: MJPEG at 30 fps at 640 x 480, 1280 x 720 and 1920 x 1080; YUYV at 30, 10 and
-// 5 fps there, and BGR24 by conversion from it, as libv4l2 lists it; brightness,
+// 5 fps there (so libv4l2's BGR24 too); brightness,
 // auto_exposure {1, 3}, focus_absolute, focus_automatic_continuous.
 FakeNode uvcWebcam(const char* card = "HD Webcam", const char* bus = "usb-0000:00:14.0-1");
 v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags = 0);
@@ -77,9 +84,12 @@ public:
     void play(FakeStep step);
     // Waits until every scripted step has been played and the camera polls again.
     bool waitIdle(int timeoutMs = 5000);
-    // Calls ioctl, mmap and poll make from now on fail as on a removed device.
+    // The cameras are removed, as the kernel removes them: their nodes go, and calls on the
+    // descriptors open on them fail as on a removed device. Each such descriptor keeps its
+    // node's number taken until it is closed.
     void unplug();
-    // The device is back: nodes open and work again, but descriptors opened before stay dead.
+    // The cameras are back, each as /dev/videoN with the lowest N that is free; descriptors
+    // opened before stay dead.
     void plugBackIn();
     // Runs inside VIDIOC_S_CTRL before it takes effect, without the device's lock.
     std::function<void(unsigned id, int value)> beforeSet;
@@ -103,6 +113,7 @@ public:
     void* mmap(size_t length, int prot, int flags, int fd, int64_t offset) override;
     int munmap(void* start, size_t length) override;
     int poll(pollfd* fds, nfds_t count, int timeoutMs) override;
+    std::vector<std::string> nodes() override;
 
 private:
     struct Buffer {
@@ -113,12 +124,13 @@ private:
     int fail(int error);
     int controlIoctl(FakeNode& node, unsigned long request, void* arg,
                      std::unique_lock<std::mutex>& lock);
-    int streamIoctl(FakeNode& node, unsigned long request, void* arg);
+    int streamIoctl(FakeNode& node, int fd, unsigned long request, void* arg);
     FakeNode* nodeOf(int fd);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<std::string, FakeNode> m_nodes;  // guarded by m_lock, as is everything below
+    std::vector<FakeNode> m_removed;          // unplugged, to come back
     std::map<int, std::string> m_open;
     int m_nextFd = 100;
     std::map<unsigned long, std::deque<int>> m_failures;
@@ -126,6 +138,7 @@ private:
     std::deque<FakeStep> m_steps;
     std::deque<FakeStep::Item> m_ready;
     std::vector<Buffer> m_buffers;
+    int m_bufferOwner = -1;  // the descriptor that requested them
     bool m_streaming = false;
     bool m_unplugged = false;
     std::set<int> m_gone;    // descriptors of a removed device

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "FakeV4L2Device.h"
 #include "com/ComObject.h"
@@ -145,6 +146,56 @@ TEST_F(V4L2Controls, ThePageShowsFlagsChoicesAndRefusals) {
         page->SetObjects(0, nullptr);
     }
     CoUninitialize();
+}
+
+// A control the camera does not answer for is left out, and every control after it shown:
+// one in the user class before the focus controls, and the first of the camera class, far
+// from the last user control.
+TEST(V4L2ControlWalk, AControlThatFailsToAnswerIsSkipped) {
+    struct Case {
+        unsigned failing;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {V4L2_CID_BRIGHTNESS, {"Auto Exposure", "Focus, Absolute", "Focus, Automatic Continuous"}},
+        {V4L2_CID_EXPOSURE_AUTO, {"Brightness", "Focus, Absolute", "Focus, Automatic Continuous"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.failing);
+        auto device = std::make_shared<FakeV4L2Device>();
+        FakeNode node = uvcWebcam();
+        // A driver control far beyond the standard ones, after the failing one.
+        FakeControl led = node.controls[1];
+        led.query.id = V4L2_CID_CAMERA_CLASS_BASE + 0x1000;
+        std::strcpy(reinterpret_cast<char*>(led.query.name), "LED Brightness");
+        node.controls.push_back(led);
+        for (FakeControl& control : node.controls)
+            if (control.query.id == c.failing)
+                control.queryError = EIO;
+        device->add("/dev/video0", node);
+        auto camera = V4L2Camera::open("/dev/video0", device);
+        ASSERT_NE(camera, nullptr);
+        std::vector<std::string> names;
+        for (const SourceControl& control : camera->controls())
+            names.push_back(control.name);
+        std::vector<std::string> expected = c.shown;
+        expected.push_back("LED Brightness");
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// A control whose value cannot be read back shows the value it was set to, not the old one.
+TEST_F(V4L2Controls, AValueThatCannotBeReadBackShowsWhatWasSet) {
+    const size_t focus = indexOf("Focus, Absolute");
+    m_device->afterSet = [](FakeNode& n, unsigned, int) {
+        for (FakeControl& c : n.controls)
+            c.readError = c.query.id == V4L2_CID_FOCUS_ABSOLUTE ? EIO : 0;
+    };
+    ASSERT_EQ(m_camera->setControl(focus, 10), S_OK);
+    EXPECT_EQ(m_device->controlValue(V4L2_CID_FOCUS_ABSOLUTE), 10);
+    EXPECT_EQ(control("Focus, Absolute").value, 10);
+    ASSERT_EQ(m_camera->setControl(focus, 251), S_OK);
+    EXPECT_EQ(control("Focus, Absolute").value, 250) << "clamped to the range";
 }
 
 class V4L2ControlFlags : public V4L2Controls {

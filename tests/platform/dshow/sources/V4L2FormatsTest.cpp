@@ -3,10 +3,12 @@
 // and cameras told apart by bus.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
 
 #include "FakeV4L2Device.h"
+#include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2Camera.h"
 #include "dshow/sources/V4L2Formats.h"
 
@@ -26,6 +28,60 @@ std::vector<Size> sizesOf(const V4L2Camera& camera) {
 
 std::ostream& operator<<(std::ostream& out, const Size& s) {
     return out << s.width << "x" << s.height;
+}
+
+// A size with its frame interval, as offered.
+struct Offered {
+    LONG width, height;
+    LONGLONG interval;
+    bool operator==(const Offered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Offered& o) {
+    return out << o.width << "x" << o.height << "@" << o.interval;
+}
+
+std::vector<Offered> offeredBy(const V4L2Camera& camera) {
+    std::vector<Offered> offered;
+    for (const CaptureFormat& f : camera.formats())
+        offered.push_back({f.width, f.height, f.frameInterval});
+    return offered;
+}
+
+v4l2_frmivalenum perSecond(__u32 frames) {
+    v4l2_frmivalenum i{};
+    i.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+    i.discrete = {1, frames};
+    return i;
+}
+
+// A camera that sends only format, at 640 x 480 (30 fps) and 1280 x 720 (15 fps).
+FakeNode onlyFormat(__u32 format) {
+    FakeNode node = uvcWebcam();
+    node.formats = {fakeFormat(format)};
+    node.sizes = {{format, {discreteSize(640, 480), discreteSize(1280, 720)}}};
+    node.intervals = {{{format, 640, 480}, {perSecond(30)}},
+                      {{format, 1280, 720}, {perSecond(15)}}};
+    node.pix.pixelformat = format;
+    return node;
+}
+
+// Starts the camera at size, plays one frame and tells whether it arrived whole.
+bool streamsAt(V4L2Camera& camera, FakeV4L2Device& device, Size size) {
+    if (!camera.setFormat({size.width, size.height, 0}))
+        return false;
+    std::atomic<int> whole{0}, wrong{0};
+    const auto bytes = static_cast<LONG>(capture::frameBytes(size.width, size.height));
+    const HRESULT hr =
+        camera.start([&](const BYTE*, LONG n, LONGLONG) { ++(n == bytes ? whole : wrong); }, {});
+    if (FAILED(hr)) {
+        ADD_FAILURE() << size << ": " << captureErrorText(hr);
+        return false;
+    }
+    device.play(frames({9}));
+    const bool idle = device.waitIdle();
+    camera.stop();
+    return idle && whole == 1 && wrong == 0;
 }
 
 v4l2_frmsizeenum range(__u32 type, __u32 minW, __u32 maxW, __u32 stepW, __u32 minH, __u32 maxH,
@@ -58,7 +114,6 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat) {
         SCOPED_TRACE(yuyvFirst ? "YUYV listed first" : "MJPEG listed first");
         auto device = std::make_shared<FakeV4L2Device>();
         FakeNode node = uvcWebcam();
-        node.passesMjpeg = true;
         if (yuyvFirst)
             std::swap(node.formats[0], node.formats[1]);
         auto camera = openNode(device, node);
@@ -84,19 +139,60 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat) {
     }
 }
 
-TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps) {
+// libv4l2 shows a camera whose own formats all need converting (NV12 or M420 alone), and
+// any camera on its upside-down list, only through its conversions. Such a camera is listed
+// with the sizes and rates libv4l2 lists and streams its BGR24.
+TEST(V4L2Formats, CamerasSeenOnlyThroughConversionsAreListedAndStream) {
+    FakeNode upsideDown = uvcWebcam();
+    upsideDown.upsideDown = true;
+    struct Case {
+        const char* what;
+        FakeNode node;
+        std::vector<Offered> offered;
+    };
+    const Case cases[] = {
+        {"NV12 only", onlyFormat(V4L2_PIX_FMT_NV12), {{640, 480, 333333}, {1280, 720, 666666}}},
+        {"M420 only", onlyFormat(V4L2_PIX_FMT_M420), {{640, 480, 333333}, {1280, 720, 666666}}},
+        // Converted from YUYV, as libv4l2 prefers it to Motion-JPEG.
+        {"upside down",
+         upsideDown,
+         {{640, 480, 333333}, {1280, 720, 1000000}, {1920, 1080, 2000000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = std::make_shared<FakeV4L2Device>();
+        device->add("/dev/video0", c.node);
+        std::ostringstream problems;
+        const auto cameras = V4L2Camera::openAll({"/dev/video0"}, device, problems);
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_EQ(offeredBy(*cameras[0]), c.offered);
+        EXPECT_TRUE(streamsAt(*cameras[0], *device, {1280, 720}));
+        const FakeNode now = device->node("/dev/video0");
+        EXPECT_EQ(now.pix.pixelformat, V4L2_PIX_FMT_BGR24);
+        EXPECT_EQ(now.pix.width, 1280u);
+    }
+}
+
+// The current size is offered too, as libv4l2 delivers it (8-pixel aligned), and stays
+// current. Sizes come by width, then height.
+TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirStepsAndTheCurrentOne) {
     struct Case {
         const char* what;
         v4l2_frmsizeenum range;
+        Size current;
+        Size offeredCurrent;
         std::vector<Size> expected;
     };
     const Case cases[] = {
         {"continuous",
          range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 160, 1920, 1, 120, 1080, 1),
+         {700, 500},
+         {696, 500},
          {{320, 240},
           {352, 288},
           {640, 360},
           {640, 480},
+          {696, 500},
           {800, 600},
           {960, 540},
           {1024, 768},
@@ -104,23 +200,75 @@ TEST(V4L2Formats, RangesOfferTheCommonSizesOnTheirSteps) {
           {1280, 960},
           {1280, 1024},
           {1600, 900},
-          {1920, 1080},
-          {700, 500}}},
+          {1920, 1080}}},
         {"steps of 64 x 60 up to 1280 x 720",
          range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 1280, 64, 60, 720, 60),
-         {{320, 240}, {640, 360}, {640, 480}, {960, 540}, {1280, 720}, {700, 500}}},
+         {704, 540},
+         {704, 540},
+         {{320, 240}, {640, 360}, {640, 480}, {704, 540}, {960, 540}, {1280, 720}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto device = std::make_shared<FakeV4L2Device>();
-        FakeNode node = uvcWebcam();
-        for (auto& [format, sizes] : node.sizes)
-            sizes = {c.range};
-        node.pix.width = 700;  // the current size is offered too
-        node.pix.height = 500;
+        FakeNode node = onlyFormat(V4L2_PIX_FMT_YUYV);
+        node.sizes = {{V4L2_PIX_FMT_YUYV, {c.range}}};
+        node.pix.width = static_cast<__u32>(c.current.width);
+        node.pix.height = static_cast<__u32>(c.current.height);
         auto camera = openNode(device, node);
-        ASSERT_NE(camera, nullptr) << c.what;
-        EXPECT_EQ(sizesOf(*camera), c.expected) << c.what;
-        EXPECT_EQ(camera->currentFormat().width, 700) << c.what;
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(sizesOf(*camera), c.expected);
+        const Size current{camera->currentFormat().width, camera->currentFormat().height};
+        EXPECT_EQ(current, c.offeredCurrent);
+    }
+}
+
+// libv4l2 delivers BGR24 with a width that is a multiple of 8 and an even height: a camera's
+// 854 x 480 comes as 848 x 480. Each size is offered as it comes, by width, and starts.
+TEST(V4L2Formats, SizesAreOfferedAsLibv4l2DeliversThemAndStart) {
+    FakeNode node = onlyFormat(V4L2_PIX_FMT_YUYV);
+    const __u32 sizes[][2] = {{854, 480}, {640, 480}, {321, 241}};
+    node.sizes[V4L2_PIX_FMT_YUYV].clear();
+    for (const auto& [width, height] : sizes) {
+        node.sizes[V4L2_PIX_FMT_YUYV].push_back(discreteSize(width, height));
+        node.intervals[{V4L2_PIX_FMT_YUYV, width, height}] = {perSecond(30)};
+    }
+    auto device = std::make_shared<FakeV4L2Device>();
+    auto camera = openNode(device, node);
+    ASSERT_NE(camera, nullptr);
+    const std::vector<Offered> expected = {
+        {320, 240, 333333}, {640, 480, 333333}, {848, 480, 333333}};
+    EXPECT_EQ(offeredBy(*camera), expected);
+    for (const Offered& o : expected) {
+        EXPECT_TRUE(streamsAt(*camera, *device, {o.width, o.height})) << o;
+        EXPECT_EQ(device->node("/dev/video0").pix.width, static_cast<__u32>(o.width));
+    }
+}
+
+// A size whose rate the device does not name ranks below every named rate, 30 fps included.
+TEST(V4L2Formats, AnUnknownRateRanksBelowEveryKnownOne) {
+    struct Case {
+        const char* what;
+        __u32 unnamed;  // the format listed without rates at 640 x 480
+        __u32 streamed;
+        LONGLONG interval;
+    };
+    const Case cases[] = {
+        {"YUYV's rate unknown", V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG, 333333},
+        {"Motion-JPEG's rate unknown", V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_BGR24, 666666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNode node = uvcWebcam();
+        node.intervals[{V4L2_PIX_FMT_YUYV, 640, 480}] = {perSecond(15)};
+        node.intervals.erase({c.unnamed, 640, 480});
+        auto device = std::make_shared<FakeV4L2Device>();
+        auto camera = openNode(device, node);
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(camera->setFormat({640, 480, 0}));
+        EXPECT_EQ(camera->currentFormat().frameInterval, c.interval);
+        ASSERT_EQ(camera->start([](const BYTE*, LONG, LONGLONG) {}, {}), S_OK);
+        EXPECT_EQ(device->node("/dev/video0").pix.pixelformat, c.streamed);
+        camera->stop();
     }
 }
 
@@ -172,8 +320,8 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut) {
     device->add("/dev/video1", metadata);
     device->add("/dev/video2", uvcWebcam("HD Webcam", "usb-0000:00:14.0-2"));
     FakeNode infrared = uvcWebcam("IR Camera", "usb-0000:00:14.0-3");
-    infrared.formats = {fakeFormat(V4L2_PIX_FMT_GREY),
-                        fakeFormat(V4L2_PIX_FMT_BGR24, V4L2_FMT_FLAG_EMULATED)};
+    infrared.formats = {fakeFormat(V4L2_PIX_FMT_GREY)};
+    infrared.sizes = {{V4L2_PIX_FMT_GREY, {discreteSize(640, 480)}}};
     device->add("/dev/video4", infrared);
     device->add("/dev/video6", uvcWebcam("Other Camera", "usb-0000:00:14.0-4"));
     FakeNode locked = uvcWebcam();
@@ -198,23 +346,55 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut) {
     EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
 }
 
-// Node numbers follow plug order; the list follows ports, so a camera keeps its number.
-// Controls are read only when a camera's are asked for.
+// A camera that fails while its formats are listed (unplugged meanwhile) is left out rather
+// than listed with sizes that cannot start; only a failure other than its going is reported.
+TEST(V4L2Listing, ACameraThatFailsWhileListedIsLeftOut) {
+    struct Case {
+        unsigned long request;
+        int error;
+        bool reported;
+    };
+    const Case cases[] = {
+        {VIDIOC_ENUM_FRAMESIZES, ENODEV, false},
+        {VIDIOC_TRY_FMT, ENODEV, false},
+        {VIDIOC_ENUM_FRAMEINTERVALS, ENODEV, false},
+        {VIDIOC_ENUM_FRAMEINTERVALS, EIO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "request " << std::hex << c.request << std::dec << ", errno " << c.error);
+        auto device = std::make_shared<FakeV4L2Device>();
+        device->add("/dev/video0", uvcWebcam());
+        device->failNext(c.request, c.error, 1000);
+        std::ostringstream problems;
+        std::vector<UnavailableCamera> unavailable;
+        EXPECT_TRUE(V4L2Camera::openAll({"/dev/video0"}, device, problems, &unavailable).empty());
+        EXPECT_EQ(unavailable.size(), c.reported ? 1u : 0u) << problems.str();
+        EXPECT_EQ(device->openDescriptors(), 0);
+    }
+}
+
+// Node numbers follow plug order; the list follows ports (their numbers as numbers), so a
+// camera keeps its number. Controls are read only when a camera's are asked for.
 TEST(V4L2Listing, CamerasAreOrderedByBusThenNameAndTheirControlsLeftUnread) {
     auto device = std::make_shared<FakeV4L2Device>();
     device->add("/dev/video0", uvcWebcam("Zeta", "usb-0000:00:14.0-3"));
     device->add("/dev/video2", uvcWebcam("Beta", "usb-0000:00:14.0-1"));
     device->add("/dev/video4", uvcWebcam("Alpha", "usb-0000:00:14.0-1"));
+    device->add("/dev/video6", uvcWebcam("Eta", "usb-0000:00:14.0-10"));
+    device->add("/dev/video8", uvcWebcam("Gamma", "usb-0000:00:14.0-2.4"));
+    device->add("/dev/video10", uvcWebcam("Delta", "usb-0000:00:1a.0-1"));
     std::ostringstream problems;
-    const auto cameras =
-        V4L2Camera::openAll({"/dev/video0", "/dev/video2", "/dev/video4"}, device, problems);
+    const auto cameras = V4L2Camera::openAll(
+        {"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video8", "/dev/video10"},
+        device, problems);
     std::vector<std::string> names;
     for (const auto& camera : cameras)
         names.push_back(camera->friendlyName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Zeta", "Eta", "Delta"}));
     EXPECT_EQ(device->calls(VIDIOC_QUERYCTRL), 0);
     EXPECT_EQ(device->calls(VIDIOC_G_CTRL), 0);
-    ASSERT_EQ(cameras.size(), 3u);
+    ASSERT_EQ(cameras.size(), 6u);
     EXPECT_FALSE(cameras[0]->controls().empty());
     EXPECT_GT(device->calls(VIDIOC_G_CTRL), 0);
 }

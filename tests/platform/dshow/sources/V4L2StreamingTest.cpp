@@ -3,6 +3,8 @@
 // every case, and the graph's event for a lost camera.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -144,6 +146,18 @@ TEST_F(V4L2Streaming, ScriptedSequences) {
     }
 }
 
+// libv4l2 reports each dequeue that finds no frame on standard error, once per frame in
+// Motion-JPEG: every dequeue follows a poll that found one ready.
+TEST_F(V4L2Streaming, EveryDequeueFindsAFrame) {
+    ASSERT_EQ(start(), S_OK);
+    for (const FakeStep& step : {frames({1}), frames({2, 3}), frames({4})})
+        m_device->play(step);
+    ASSERT_TRUE(m_device->waitIdle());
+    m_camera->stop();
+    EXPECT_EQ(m_recorder.delivered(), (std::vector<BYTE>{1, 3, 4}));
+    EXPECT_EQ(m_device->calls(VIDIOC_DQBUF), 4);
+}
+
 TEST_F(V4L2Streaming, FewBuffersAndBottomUpFrames) {
     std::vector<BYTE> first;
     ASSERT_EQ(m_camera->start(
@@ -198,7 +212,6 @@ std::vector<BYTE> jpegOf(int width, int height, BYTE blue, BYTE green, BYTE red)
 TEST(V4L2MjpegStreaming, TheNewestFrameIsDecodedAndBrokenOnesDropped) {
     auto device = std::make_shared<FakeV4L2Device>();
     FakeNode node = uvcWebcam();
-    node.passesMjpeg = true;
     std::erase_if(node.formats,
                   [](const v4l2_fmtdesc& f) { return f.pixelformat == V4L2_PIX_FMT_YUYV; });
     device->add("/dev/video0", node);
@@ -248,34 +261,61 @@ TEST_F(V4L2Streaming, StopReturnsWhenTheDeviceIsGone) {
     EXPECT_TRUE(FAILED(start())) << "a removed camera cannot start again";
 }
 
+void streamOnce(V4L2Camera& camera, FakeV4L2Device& device, BYTE id) {
+    Recorder recorder;
+    EXPECT_EQ(camera.start(recorder.frames(), recorder.ended()), S_OK);
+    EXPECT_FALSE(camera.lost());
+    device.play(frames({id}));
+    EXPECT_TRUE(device.waitIdle());
+    camera.stop();
+    EXPECT_EQ(recorder.delivered(), std::vector<BYTE>{id});
+}
+
 // A start after the stream was lost tries the camera again: a stalled camera at once, a
-// removed one once it is plugged back into its port.
+// removed one once it is plugged back into its port, under whatever number it comes back.
 TEST_F(V4L2Streaming, ALostCameraStreamsAgainWhenItIsBack) {
-    auto streamOnce = [&](BYTE id) {
-        Recorder recorder;
-        EXPECT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
-        EXPECT_FALSE(m_camera->lost());
-        m_device->play(frames({id}));
-        EXPECT_TRUE(m_device->waitIdle());
-        m_camera->stop();
-        EXPECT_EQ(recorder.delivered(), std::vector<BYTE>{id});
-    };
     ASSERT_EQ(start(), S_OK);
     m_device->play(pollResult(Kind::PollTimeout));
     ASSERT_EQ(m_recorder.ends().size(), 1u);
     m_camera->stop();
-    streamOnce(1);
+    streamOnce(*m_camera, *m_device, 1);
 
     Recorder lost;
     ASSERT_EQ(m_camera->start(lost.frames(), lost.ended()), S_OK);
+    const int other = m_device->open("/dev/video0", O_RDWR);  // another program's
     m_device->unplug();
     ASSERT_EQ(lost.ends().size(), 1u);
+    EXPECT_EQ(m_device->openDescriptors(), 1) << "the camera keeps no descriptor of a lost device";
+    EXPECT_EQ(m_device->requestedBuffers(), 0u);
     m_camera->stop();
     EXPECT_EQ(captureErrno(start()), ENODEV) << "still unplugged";
     m_device->plugBackIn();
-    streamOnce(2);
-    EXPECT_EQ(m_device->openDescriptors(), 1) << "the dead descriptor is closed";
+    ASSERT_EQ(m_device->nodes(), std::vector<std::string>{"/dev/video1"})
+        << "the other program's descriptor keeps the old number taken";
+    streamOnce(*m_camera, *m_device, 2);
+    EXPECT_EQ(m_device->openDescriptors(), 2);
     EXPECT_FALSE(m_camera->controls().empty()) << "controls are read from the new descriptor";
+    m_device->close(other);
+}
+
+// Unplugged while stopped, the camera keeps its old descriptor until a start finds it dead;
+// it is then looked for on its port, past another camera that took a lower number.
+TEST_F(V4L2Streaming, ACameraUnpluggedWhileStoppedIsFoundAgainOnItsPort) {
+    ASSERT_TRUE(m_camera->setFormat({1280, 720, 0}));
+    m_device->unplug();
+    m_device->add("/dev/video1", uvcWebcam("HD Webcam", "usb-0000:00:14.0-2"));
+    m_device->plugBackIn();
+    ASSERT_EQ(m_device->nodes(), (std::vector<std::string>{"/dev/video1", "/dev/video2"}));
+    Recorder recorder;
+    ASSERT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
+    m_device->play(compressedFrame(jpegOf(1280, 720, 30, 60, 90)));
+    ASSERT_TRUE(m_device->waitIdle());
+    m_camera->stop();
+    EXPECT_EQ(recorder.delivered().size(), 1u);
+    EXPECT_EQ(m_device->node("/dev/video2").pix.width, 1280u);
+    EXPECT_EQ(m_device->node("/dev/video1").pix.width, 640u) << "the other camera is left alone";
+    EXPECT_EQ(m_device->openDescriptors(), 1) << "the dead descriptor is closed";
+    EXPECT_EQ(m_camera->friendlyName(), "HD Webcam") << "the camera keeps its place and name";
 }
 
 TEST_F(V4L2Streaming, StopRacingARemovedDevice) {

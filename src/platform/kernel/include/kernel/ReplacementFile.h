@@ -2,6 +2,11 @@
 // content goes to a temporary file in the target's folder, which is renamed over the target
 // only once every byte is on the disk. Every writer of whole files (profile files, images)
 // goes through here. Any thread may use it; an object belongs to one thread at a time.
+//
+// Where no temporary file can take the target's place (a folder the user may not write, or a
+// rename that would give the file to another owner), a writable target is rewritten in place,
+// as the platform writes it: its new length is reserved first, so that a full disk fails
+// before any byte changes, but a crash while the bytes go out can leave a mix of old and new.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +19,25 @@ namespace kernel {
 class ReplacementFile {
 public:
     // Starts replacing path. A symbolic link is followed and the file it leads to is the one
-    // replaced, so the link stays. An existing file keeps its permissions (and, where the
-    // user may set them, its owner and group); a new one gets newFileMode less the umask.
-    // A file the user may not write, or that is not a regular file, is refused with
-    // ERROR_ACCESS_DENIED and left as it is. On failure isOpen() is false and GetLastError
-    // tells why.
+    // replaced, so the link stays. An existing file keeps its permissions, owner and group;
+    // a new one gets newFileMode less the umask. A file the user may not write, one with no
+    // write permission at all (root included, as the platform's read-only attribute binds
+    // everyone), or one that is not a regular file, is refused with ERROR_ACCESS_DENIED and
+    // left as it is. On failure isOpen() is false and GetLastError tells why.
     ReplacementFile(const char* path, unsigned newFileMode);
-    // Without a successful commit the temporary file is removed and the target stays as it was.
+    // Without a successful commit the target stays as it was and no temporary file is left.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
-    // The temporary file, for WriteFile; valid until commit or destruction.
+    // The file that takes the new content, for WriteFile; valid until commit or destruction.
     HANDLE handle() const { return m_file; }
     bool write(const void* data, size_t bytes);
 
-    // Flushes the new content, renames it over the target and syncs the folder. FALSE
-    // (GetLastError tells why) leaves the target as it was and no temporary file behind.
+    // Puts the new content in the target's place and on the disk. FALSE (GetLastError tells
+    // why; ERROR_DISK_FULL when there is no room) leaves the target as it was and no temporary
+    // file behind.
     bool commit();
 
     // The name of the temporary file beside a target named base (no folder): derived from
@@ -40,12 +46,19 @@ public:
     static std::string temporaryName(const std::string& base);
 
 private:
+    enum class Way { Rename, InPlace };
+
     bool open(unsigned newFileMode);
+    bool startInPlace(int targetFd);
+    bool commitInPlace();
     void discard();
 
     std::string m_target;  // the file replaced: path with its links resolved
     std::string m_temp;
-    HANDLE m_file = nullptr;
+    Way m_way = Way::Rename;
+    HANDLE m_file = nullptr;  // the temporary file, or the new content held in memory
+    int m_fd = -1;            // m_file's descriptor, owned by m_file
+    int m_targetFd = -1;      // in place: the target, open for writing
 };
 
 // Replaces path with bytes in one go; see ReplacementFile.

@@ -64,6 +64,7 @@ void SetLastError(DWORD code);
 #define ERROR_INVALID_HANDLE      6L
 #define ERROR_NOT_ENOUGH_MEMORY   8L
 #define ERROR_INVALID_PARAMETER   87L
+#define ERROR_DISK_FULL           112L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_ALREADY_EXISTS      183L
 
@@ -107,8 +108,11 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 
 // ---- Synchronisation --------------------------------------------------------------------
 
-// A named mutex visible to every process of the user. When it already exists the handle is
-// still returned and GetLastError gives ERROR_ALREADY_EXISTS.
+// A named mutex visible to every process of the user and to no other user. It lives in the
+// session's runtime folder ($XDG_RUNTIME_DIR), or where there is none in a folder of the
+// user's own in the home folder (made with mode 700). When it already exists the handle is
+// still returned and GetLastError gives ERROR_ALREADY_EXISTS; NULL (ERROR_ACCESS_DENIED) when
+// the user has no such folder.
 HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE object);

@@ -1,0 +1,92 @@
+// A kernel beneath the real libv4l2 and libv4lconvert, for tests. Both make their open, ioctl,
+// mmap, munmap and close calls through syscall(), which this executable defines: calls on the
+// nodes of the kernel's folder are served from its scripted cameras, every other call goes to
+// the system. A node's descriptor is the read end of a pipe that holds one byte for each frame
+// ready and is closed at its other end when the camera is unplugged, so that poll() on it
+// behaves as on a video node.
+//
+// Cameras behave as UVC webcams: a capture node and a metadata node on the same bus, the
+// nearest listed size and rate granted, buffers that stay mapped until unmapped, calls on a
+// removed camera's descriptors failing with ENODEV, and node numbers given as the kernel
+// gives them (the lowest free; a removed camera's numbers stay taken while a descriptor of it
+// is open).
+#pragma once
+
+#include <linux/videodev2.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/WinTypes.h"
+
+struct ScriptedFormat {
+    __u32 pixelformat = 0;
+    std::vector<std::pair<__u32, __u32>> sizes;  // width, height
+    std::vector<v4l2_fract> intervals;           // for every size, slowest first
+};
+
+struct ScriptedCamera {
+    std::string card = "USB Camera";
+    std::string bus = "usb-0000:00:14.0-1";
+    std::vector<ScriptedFormat> formats;  // the first is the default
+};
+
+class ScriptedKernel {
+public:
+    // Serves syscall() until destroyed; one at a time.
+    ScriptedKernel();
+    ~ScriptedKernel();
+    ScriptedKernel(const ScriptedKernel&) = delete;
+    ScriptedKernel& operator=(const ScriptedKernel&) = delete;
+
+    // Where the nodes appear, as /dev holds them.
+    const std::string& folder() const { return m_folder; }
+    // Plugs a camera in; returns its handle for the calls below.
+    int plug(const ScriptedCamera& camera);
+    void unplug(int camera);
+    // The path of the camera's capture node.
+    std::string capturePath(int camera);
+    // A frame the camera captured: written into the oldest queued buffer (payload bytes, the
+    // rest of the buffer untouched), or dropped, as a driver drops it, when none is queued.
+    // True when a buffer took it.
+    bool capture(int camera, const std::vector<BYTE>& payload);
+    v4l2_pix_format format(int camera);
+    v4l2_fract interval(int camera);
+    bool streaming(int camera);
+    // Descriptors open on the camera's nodes, by anyone.
+    int openDescriptors(int camera);
+
+    // syscall() for the calls it serves: true with result set (-1 with errno on failure).
+    bool serve(long number, const long (&args)[6], long& result);
+
+private:
+    struct Buffer;
+    struct Device;
+    struct Open {
+        std::shared_ptr<Device> device;
+        bool metadata = false;
+        int writeEnd = -1;
+    };
+
+    int lowestFreeNumber() const;  // caller holds m_lock
+    long open(const char* path);
+    long close(int fd);
+    long ioctl(Open& open, int fd, unsigned long request, void* arg);
+    long videoIoctl(Open& open, int fd, unsigned long request, void* arg);
+    long streamIoctl(Device& device, int fd, unsigned long request, void* arg);
+    long mmap(Open& open, size_t length, int prot, int flags, long offset);
+    void freeBuffers(Device& device);
+
+    std::string m_folder;
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<Device>> m_devices;  // guarded by m_lock, as is m_open
+    std::map<int, Open> m_open;                      // by descriptor (a pipe's read end)
+};
+
+// Frame payloads of one colour: Y, U and V bytes in the format's own layout.
+std::vector<BYTE> yuyvFrame(__u32 width, __u32 height, BYTE y, BYTE u, BYTE v);
+std::vector<BYTE> nv12Frame(__u32 width, __u32 height, BYTE y, BYTE u, BYTE v);
