@@ -16,7 +16,7 @@
 #include "ViewPanels.h"
 #include "bench_common.h"
 #include "resource.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "DeviceList.h"
 #include "FocusAreas.h"
 #include "FocusHistory.h"
 #include "RovFcs/RovFcs.h"
@@ -12,9 +11,9 @@
 #include "ViewPanels.h"
 #include "kernel/WinKernel.h"
 
-// Constructed in this order and destroyed in the reverse one.
-CImgAcqCtrl ImgAcqCtrl;
-std::vector<DeviceEntry> DeviceList;
+// After the application object (TessaroMain.cpp) and before the device list (DeviceList.cpp);
+// destroyed in the reverse order.
+CImgAcqCtrl ImgAcqCtrl __attribute__((init_priority(65501)));
 
 // ---- Callback object ------------------------------------------------------------------
 

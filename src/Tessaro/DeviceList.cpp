@@ -6,6 +6,10 @@
 #include "CImgAcqCtrl.h"
 #include "kernel/WinKernel.h"
 
+// The last of the process's static objects, after the acquisition controller (CImgAcqCtrl.cpp):
+// the first destroyed.
+std::vector<DeviceEntry> DeviceList __attribute__((init_priority(65502)));
+
 BOOL DeviceEntrySetName(DeviceEntry* entry, const WCHAR* name) {
     // Ask for the size first: a UTF-8 character can take three bytes per UTF-16 unit.
     const int needed =

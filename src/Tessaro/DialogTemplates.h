@@ -1,7 +1,7 @@
 // The program's three dialog templates.
 #pragma once
 
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 
 extern const DialogTemplate MainDialogTemplate;    // 102, the main dialog
 extern const DialogTemplate DeviceSelectTemplate;  // 130, the camera selection

@@ -7,7 +7,7 @@
 #include "DialogTemplates.h"
 #include "ResourceArt.h"
 #include "resource.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 
 namespace {
 

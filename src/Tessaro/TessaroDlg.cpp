@@ -6,6 +6,7 @@
 
 #include "AboutDlg.h"
 #include "AdjustSettings.h"
+#include "AreaFields.h"
 #include "CImgAcqCtrl.h"
 #include "DeviceList.h"
 #include "FocusHistory.h"
@@ -25,18 +26,10 @@ BEGIN_MESSAGE_MAP(CTessaroDlg, CDialogEx)
     ON_WM_MOUSEMOVE()
     ON_WM_HSCROLL()
     ON_WM_LBUTTONDOWN()
-    ON_EN_CHANGE(IDC_AREA_X, &CTessaroDlg::OnChangeAreaX)
-    ON_EN_CHANGE(IDC_AREA_Y, &CTessaroDlg::OnChangeAreaY)
-    ON_EN_CHANGE(IDC_AREA_WIDTH, &CTessaroDlg::OnChangeAreaWidth)
-    ON_EN_CHANGE(IDC_AREA_HEIGHT, &CTessaroDlg::OnChangeAreaHeight)
-    ON_EN_CHANGE(IDC_WHITE_X, &CTessaroDlg::OnChangeWhiteX)
-    ON_EN_CHANGE(IDC_WHITE_Y, &CTessaroDlg::OnChangeWhiteY)
-    ON_EN_CHANGE(IDC_WHITE_WIDTH, &CTessaroDlg::OnChangeWhiteWidth)
-    ON_EN_CHANGE(IDC_WHITE_HEIGHT, &CTessaroDlg::OnChangeWhiteHeight)
-    ON_EN_CHANGE(IDC_BLACK_X, &CTessaroDlg::OnChangeBlackX)
-    ON_EN_CHANGE(IDC_BLACK_Y, &CTessaroDlg::OnChangeBlackY)
-    ON_EN_CHANGE(IDC_BLACK_WIDTH, &CTessaroDlg::OnChangeBlackWidth)
-    ON_EN_CHANGE(IDC_BLACK_HEIGHT, &CTessaroDlg::OnChangeBlackHeight)
+// EN_CHANGE of each area field's edit to its OnChange<stem>.
+#define TESSARO_AREA_ENTRY(stem, edit, ...) ON_EN_CHANGE(edit, &CTessaroDlg::OnChange##stem)
+    TESSARO_AREA_FIELDS(TESSARO_AREA_ENTRY)
+#undef TESSARO_AREA_ENTRY
     ON_BN_CLICKED(IDC_SHOW_AREA, &CTessaroDlg::OnShowArea)
     ON_BN_CLICKED(IDC_SAVE_IMAGE, &CTessaroDlg::OnSaveImage)
     ON_EN_CHANGE(IDC_COEFFICIENT, &CTessaroDlg::OnChangeCoefficient)
@@ -55,42 +48,15 @@ CTessaroDlg::~CTessaroDlg() = default;
 void CTessaroDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
     DDX_Radio(pDX, IDC_MODE_DFS, m_nAdjustMode);
-    DDX_Text(pDX, IDC_AREA_X, m_nAreaX);
-    DDV_MinMaxInt(pDX, m_nAreaX, 0, 9999);
-    DDX_Text(pDX, IDC_AREA_Y, m_nAreaY);
-    DDV_MinMaxInt(pDX, m_nAreaY, 0, 9999);
-    DDX_Text(pDX, IDC_AREA_WIDTH, m_nAreaWidth);
-    DDV_MinMaxInt(pDX, m_nAreaWidth, 1, 9999);
-    DDX_Text(pDX, IDC_AREA_HEIGHT, m_nAreaHeight);
-    DDV_MinMaxInt(pDX, m_nAreaHeight, 1, 9999);
-    DDX_Control(pDX, IDC_SPIN_AREA_X, m_spinAreaX);
-    DDX_Control(pDX, IDC_SPIN_AREA_Y, m_spinAreaY);
-    DDX_Control(pDX, IDC_SPIN_AREA_WIDTH, m_spinAreaWidth);
-    DDX_Control(pDX, IDC_SPIN_AREA_HEIGHT, m_spinAreaHeight);
-    DDX_Text(pDX, IDC_WHITE_X, m_nWhiteX);
-    DDV_MinMaxInt(pDX, m_nWhiteX, 0, 9999);
-    DDX_Text(pDX, IDC_WHITE_Y, m_nWhiteY);
-    DDV_MinMaxInt(pDX, m_nWhiteY, 0, 9999);
-    DDX_Text(pDX, IDC_WHITE_WIDTH, m_nWhiteWidth);
-    DDV_MinMaxInt(pDX, m_nWhiteWidth, 1, 9999);
-    DDX_Text(pDX, IDC_WHITE_HEIGHT, m_nWhiteHeight);
-    DDV_MinMaxInt(pDX, m_nWhiteHeight, 1, 9999);
-    DDX_Control(pDX, IDC_SPIN_WHITE_X, m_spinWhiteX);
-    DDX_Control(pDX, IDC_SPIN_WHITE_Y, m_spinWhiteY);
-    DDX_Control(pDX, IDC_SPIN_WHITE_WIDTH, m_spinWhiteWidth);
-    DDX_Control(pDX, IDC_SPIN_WHITE_HEIGHT, m_spinWhiteHeight);
-    DDX_Text(pDX, IDC_BLACK_X, m_nBlackX);
-    DDV_MinMaxInt(pDX, m_nBlackX, 0, 9999);
-    DDX_Text(pDX, IDC_BLACK_Y, m_nBlackY);
-    DDV_MinMaxInt(pDX, m_nBlackY, 0, 9999);
-    DDX_Text(pDX, IDC_BLACK_WIDTH, m_nBlackWidth);
-    DDV_MinMaxInt(pDX, m_nBlackWidth, 1, 9999);
-    DDX_Text(pDX, IDC_BLACK_HEIGHT, m_nBlackHeight);
-    DDV_MinMaxInt(pDX, m_nBlackHeight, 1, 9999);
-    DDX_Control(pDX, IDC_SPIN_BLACK_X, m_spinBlackX);
-    DDX_Control(pDX, IDC_SPIN_BLACK_Y, m_spinBlackY);
-    DDX_Control(pDX, IDC_SPIN_BLACK_WIDTH, m_spinBlackWidth);
-    DDX_Control(pDX, IDC_SPIN_BLACK_HEIGHT, m_spinBlackHeight);
+    for (size_t group = 0; group < std::size(kAreaFields); group += kAreaFieldsPerGroup) {
+        for (size_t i = group; i < group + kAreaFieldsPerGroup; ++i) {
+            const AreaField& f = kAreaFields[i];
+            DDX_Text(pDX, f.id, this->*f.member);
+            DDV_MinMaxInt(pDX, this->*f.member, areaFieldMinimum(f), 9999);
+        }
+        for (size_t i = group; i < group + kAreaFieldsPerGroup; ++i)
+            DDX_Control(pDX, kAreaFields[i].spinId, this->*kAreaFields[i].spin);
+    }
     DDX_Text(pDX, IDC_COEFFICIENT, m_nCoefficient);
     DDV_MinMaxInt(pDX, m_nCoefficient, 1, 10000);
     DDX_Check(pDX, IDC_SHOW_AREA, m_bShowArea);
@@ -110,20 +76,10 @@ void CTessaroDlg::SetTitle() {
 }
 
 void CTessaroDlg::SetSpinRanges() {
-    const auto x = static_cast<short>(ImgAcqCtrl.m_nXsize);
-    const auto y = static_cast<short>(ImgAcqCtrl.m_nYsize);
-    m_spinAreaX.SetRange(0, static_cast<short>(x - 1));
-    m_spinAreaY.SetRange(0, static_cast<short>(y - 1));
-    m_spinAreaWidth.SetRange(1, x);
-    m_spinAreaHeight.SetRange(1, y);
-    m_spinWhiteX.SetRange(0, static_cast<short>(x - 1));
-    m_spinWhiteY.SetRange(0, static_cast<short>(y - 1));
-    m_spinWhiteWidth.SetRange(1, x);
-    m_spinWhiteHeight.SetRange(1, y);
-    m_spinBlackX.SetRange(0, static_cast<short>(x - 1));
-    m_spinBlackY.SetRange(0, static_cast<short>(y - 1));
-    m_spinBlackWidth.SetRange(1, x);
-    m_spinBlackHeight.SetRange(1, y);
+    for (const AreaField& f : kAreaFields) {
+        const int top = areaFieldMaximum(f, ImgAcqCtrl.m_nXsize, ImgAcqCtrl.m_nYsize);
+        (this->*f.spin).SetRange(static_cast<short>(areaFieldMinimum(f)), static_cast<short>(top));
+    }
 }
 
 namespace {
@@ -147,18 +103,8 @@ RECT inset(RECT r, int by) {
 BOOL CTessaroDlg::OnInitDialog() {
     const ADJUST_VALUES s = AdjustSettings.Get();
     m_nAdjustMode = s.AdjustMode;
-    m_nAreaX = s.Area.x;
-    m_nAreaY = s.Area.y;
-    m_nAreaWidth = s.Area.width;
-    m_nAreaHeight = s.Area.height;
-    m_nWhiteX = s.WhiteArea.x;
-    m_nWhiteY = s.WhiteArea.y;
-    m_nWhiteWidth = s.WhiteArea.width;
-    m_nWhiteHeight = s.WhiteArea.height;
-    m_nBlackX = s.BlackArea.x;
-    m_nBlackY = s.BlackArea.y;
-    m_nBlackWidth = s.BlackArea.width;
-    m_nBlackHeight = s.BlackArea.height;
+    for (const AreaField& f : kAreaFields)
+        this->*f.member = (s.*f.area).*f.value;
     m_bShowArea = s.AreaDisp != 0 ? 1 : 0;
     m_nCoefficient = s.Normalize;
     m_szSaveFolder[0] = '\0';

@@ -12,6 +12,28 @@
 // Posted by the capture graph whenever it queues an event (a camera lost, a stream ended).
 #define WM_GRAPHNOTIFY (WM_APP + 1)
 
+// A field's range: a position runs from 0 to the picture's size - 1, a size from 1 to it.
+enum class AreaBound { Position, Size };
+enum class AreaAxis { X, Y };
+
+// The twelve area fields, in data-exchange order, each once: the stem of its names (m_n<stem>,
+// m_spin<stem>, OnChange<stem>), its edit and spin, the settings area and coordinate it edits,
+// its bound and its axis. kAreaFields (AreaFields.h) is the table made of it; the members,
+// the change handlers and their message-map entries are made of it too.
+#define TESSARO_AREA_FIELDS(FIELD)                                                          \
+    FIELD(AreaX, IDC_AREA_X, IDC_SPIN_AREA_X, Area, x, Position, X)                         \
+    FIELD(AreaY, IDC_AREA_Y, IDC_SPIN_AREA_Y, Area, y, Position, Y)                         \
+    FIELD(AreaWidth, IDC_AREA_WIDTH, IDC_SPIN_AREA_WIDTH, Area, width, Size, X)             \
+    FIELD(AreaHeight, IDC_AREA_HEIGHT, IDC_SPIN_AREA_HEIGHT, Area, height, Size, Y)         \
+    FIELD(WhiteX, IDC_WHITE_X, IDC_SPIN_WHITE_X, WhiteArea, x, Position, X)                 \
+    FIELD(WhiteY, IDC_WHITE_Y, IDC_SPIN_WHITE_Y, WhiteArea, y, Position, Y)                 \
+    FIELD(WhiteWidth, IDC_WHITE_WIDTH, IDC_SPIN_WHITE_WIDTH, WhiteArea, width, Size, X)     \
+    FIELD(WhiteHeight, IDC_WHITE_HEIGHT, IDC_SPIN_WHITE_HEIGHT, WhiteArea, height, Size, Y) \
+    FIELD(BlackX, IDC_BLACK_X, IDC_SPIN_BLACK_X, BlackArea, x, Position, X)                 \
+    FIELD(BlackY, IDC_BLACK_Y, IDC_SPIN_BLACK_Y, BlackArea, y, Position, Y)                 \
+    FIELD(BlackWidth, IDC_BLACK_WIDTH, IDC_SPIN_BLACK_WIDTH, BlackArea, width, Size, X)     \
+    FIELD(BlackHeight, IDC_BLACK_HEIGHT, IDC_SPIN_BLACK_HEIGHT, BlackArea, height, Size, Y)
+
 class CTessaroDlg : public CDialogEx {
 public:
     CTessaroDlg();
@@ -23,30 +45,13 @@ public:
 
     HICON m_hIcon;
     int m_nAdjustMode = 0;
-    int m_nAreaX = 0;
-    int m_nAreaY = 0;
-    int m_nAreaWidth = 1;
-    int m_nAreaHeight = 1;
-    CSpinButtonCtrl m_spinAreaX;
-    CSpinButtonCtrl m_spinAreaY;
-    CSpinButtonCtrl m_spinAreaWidth;
-    CSpinButtonCtrl m_spinAreaHeight;
-    int m_nWhiteX = 0;
-    int m_nWhiteY = 0;
-    int m_nWhiteWidth = 1;
-    int m_nWhiteHeight = 1;
-    CSpinButtonCtrl m_spinWhiteX;
-    CSpinButtonCtrl m_spinWhiteY;
-    CSpinButtonCtrl m_spinWhiteWidth;
-    CSpinButtonCtrl m_spinWhiteHeight;
-    int m_nBlackX = 0;
-    int m_nBlackY = 0;
-    int m_nBlackWidth = 1;
-    int m_nBlackHeight = 1;
-    CSpinButtonCtrl m_spinBlackX;
-    CSpinButtonCtrl m_spinBlackY;
-    CSpinButtonCtrl m_spinBlackWidth;
-    CSpinButtonCtrl m_spinBlackHeight;
+    // m_nAreaX and its spin m_spinAreaX, ... m_nBlackHeight and m_spinBlackHeight: a position
+    // starts at 0, a size at 1.
+#define TESSARO_AREA_MEMBERS(stem, edit, spin, area, value, bound, axis) \
+    int m_n##stem = AreaBound::bound == AreaBound::Size ? 1 : 0;         \
+    CSpinButtonCtrl m_spin##stem;
+    TESSARO_AREA_FIELDS(TESSARO_AREA_MEMBERS)
+#undef TESSARO_AREA_MEMBERS
     bool m_bInitialized = false;  // the edit handlers act only once set-up is complete
     char m_szSaveFolder[261];     // folder of the last saved image, empty before
     int m_bShowArea = 1;
@@ -82,18 +87,10 @@ protected:
     // Settings controls.
     void OnModeDfs();
     void OnModeMtf();
-    void OnChangeAreaX();
-    void OnChangeAreaY();
-    void OnChangeAreaWidth();
-    void OnChangeAreaHeight();
-    void OnChangeWhiteX();
-    void OnChangeWhiteY();
-    void OnChangeWhiteWidth();
-    void OnChangeWhiteHeight();
-    void OnChangeBlackX();
-    void OnChangeBlackY();
-    void OnChangeBlackWidth();
-    void OnChangeBlackHeight();
+    // OnChangeAreaX ... OnChangeBlackHeight.
+#define TESSARO_AREA_HANDLER(stem, ...) void OnChange##stem();
+    TESSARO_AREA_FIELDS(TESSARO_AREA_HANDLER)
+#undef TESSARO_AREA_HANDLER
     void OnShowArea();
     void OnChangeCoefficient();
     void OnAreaColor();
@@ -105,7 +102,8 @@ protected:
 private:
     void SetTitle();
     void SetSpinRanges();
-    void OnChangeAreaField(int field);
+    // The change of the area field whose edit is id.
+    void OnChangeAreaField(int id);
     void ChooseColor(int swatch);
     void StopGraph();
     bool RunGraph();

@@ -11,6 +11,7 @@
 #include "ViewPanels.h"
 #include "dshow/CaptureSource.h"
 #include "kernel/WinKernel.h"
+#include "olepro/OlePro.h"
 #include "resource.h"
 
 namespace {

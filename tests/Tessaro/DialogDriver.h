@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mfc/Afx.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 
 // Runs dlg modally; act runs with the dialog's window once it is shown and must end it.

@@ -6,6 +6,7 @@
 #include "FocusHistory.h"
 #include "MainDialogFixture.h"
 #include "RovFcs/RovFcs.h"
+#include "testing/PropertyFrameDriver.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         AdjustSettings.Set(settings);
     }
     void TearDown() override {
-        userSetPropertyFrameHook(nullptr);
+        setPropertyFrameDriver(nullptr);
         ImgAcqCtrl.Teardown();
         RovUtilTerminate();
         RovFcsTerminate();
@@ -74,7 +75,7 @@ TEST_F(LiveGraph, FormatPageWhileRunningReconnectsAtTheNewSizeAndRunsOn) {
         const int before = FocusHistory.Count();
         ASSERT_GE(before, 3);
         bool stoppedDuringPage = false;
-        userSetPropertyFrameHook([&](PropertyFrameDriver& frame) {
+        setPropertyFrameDriver([&](PropertyFrameDriver& frame) {
             stoppedDuringPage = ImgAcqCtrl.m_nRunning == 0;
             ASSERT_EQ(frame.controlCount(0), 1);
             const PropertyFrameControl formats = frame.control(0, 0);
@@ -116,7 +117,7 @@ TEST_F(LiveGraph, FormatPageCancelledWhileStoppedStillResetsTheAreas) {
     settings.Area = {5, 6, 7, 8};
     AdjustSettings.Set(settings);
     Run([&](CTessaroDlg&, HWND dlg) {
-        userSetPropertyFrameHook([](PropertyFrameDriver& frame) { frame.pressCancel(); });
+        setPropertyFrameDriver([](PropertyFrameDriver& frame) { frame.pressCancel(); });
         Click(dlg, IDC_CAPTURE_FORMAT);
         EXPECT_EQ(ImgAcqCtrl.m_nRunning, 0);
         EXPECT_EQ(ItemText(dlg, IDC_START_STOP), "調整開始");
@@ -139,7 +140,7 @@ TEST_F(LiveGraph, ImageQualityPageChangesTheLensWhileTheGraphRuns) {
         RunFrames(5);
         const double sharp = MeanOfLast(3);
         double blurred = sharp;
-        userSetPropertyFrameHook([&](PropertyFrameDriver& frame) {
+        setPropertyFrameDriver([&](PropertyFrameDriver& frame) {
             const int focus = FindControl(frame, 0, "Focus");
             ASSERT_GE(focus, 0);
             frame.setControl(0, focus, 0);

@@ -7,7 +7,7 @@
 #include "TessaroApp.h"
 #include "kernel/WinKernel.h"
 #include "support/TempDir.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 
 namespace {
 

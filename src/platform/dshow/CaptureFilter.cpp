@@ -8,7 +8,7 @@
 
 #include "FilterBase.h"
 #include "MediaSample.h"
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 #include "dshow/CaptureDevices.h"
 
 namespace dshow {

@@ -257,10 +257,7 @@ private:
 }  // namespace
 
 HRESULT createCaptureGraphBuilder(REFIID riid, void** ppv) {
-    auto* builder = new CaptureGraphBuilder;
-    HRESULT hr = builder->QueryInterface(riid, ppv);
-    builder->Release();
-    return hr;
+    return com::createObject<CaptureGraphBuilder>(riid, ppv);
 }
 
 }  // namespace dshow

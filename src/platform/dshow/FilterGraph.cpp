@@ -369,10 +369,7 @@ private:
 }  // namespace
 
 HRESULT createFilterGraph(REFIID riid, void** ppv) {
-    auto* graph = new FilterGraph;
-    HRESULT hr = graph->QueryInterface(riid, ppv);
-    graph->Release();
-    return hr;
+    return com::createObject<FilterGraph>(riid, ppv);
 }
 
 }  // namespace dshow

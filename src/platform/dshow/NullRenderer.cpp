@@ -29,10 +29,7 @@ private:
 }  // namespace
 
 HRESULT createNullRenderer(REFIID riid, void** ppv) {
-    auto* renderer = new NullRenderer;
-    HRESULT hr = renderer->QueryInterface(riid, ppv);
-    renderer->Release();
-    return hr;
+    return com::createObject<NullRenderer>(riid, ppv);
 }
 
 }  // namespace dshow

@@ -12,6 +12,7 @@
 #include "MediaClasses.h"
 #include "MediaTypes.h"
 #include "com/ComObject.h"
+#include "dshow/CaptureErrors.h"
 
 namespace dshow {
 namespace {
@@ -86,6 +87,13 @@ public:
         return S_OK;
     }
     HRESULT IsPageDirty() override { return m_pending.empty() ? S_FALSE : S_OK; }
+    HRESULT GetErrorText(HRESULT error, LPSTR text, ULONG cb) override {
+        if (!text)
+            return E_POINTER;
+        // Only a capture device's refusal carries a cause of its own ("camera busy: ...").
+        copyUtf8(captureErrno(error) ? captureErrorText(error) : std::string(), text, cb);
+        return captureErrno(error) ? S_OK : S_FALSE;
+    }
 
 protected:
     std::string m_title;
@@ -209,21 +217,13 @@ private:
     ComPtr<ISourceAccess> m_access;
 };
 
-template <class Page>
-HRESULT createPage(REFIID riid, void** ppv) {
-    auto* page = new Page;
-    HRESULT hr = page->QueryInterface(riid, ppv);
-    page->Release();
-    return hr;
-}
-
 }  // namespace
 
 HRESULT createStreamFormatPage(REFIID riid, void** ppv) {
-    return createPage<StreamFormatPage>(riid, ppv);
+    return com::createObject<StreamFormatPage>(riid, ppv);
 }
 HRESULT createImageQualityPage(REFIID riid, void** ppv) {
-    return createPage<ImageQualityPage>(riid, ppv);
+    return com::createObject<ImageQualityPage>(riid, ppv);
 }
 
 }  // namespace dshow

@@ -193,10 +193,7 @@ HRESULT GrabberInput::onReceive(IMediaSample* sample) {
 }  // namespace
 
 HRESULT createSampleGrabber(REFIID riid, void** ppv) {
-    auto* grabber = new SampleGrabber;
-    HRESULT hr = grabber->QueryInterface(riid, ppv);
-    grabber->Release();
-    return hr;
+    return com::createObject<SampleGrabber>(riid, ppv);
 }
 
 }  // namespace dshow

@@ -54,10 +54,7 @@ HRESULT TeeInput::onReceive(IMediaSample* sample) {
 }  // namespace
 
 HRESULT createSmartTee(REFIID riid, void** ppv) {
-    auto* tee = new SmartTee;
-    HRESULT hr = tee->QueryInterface(riid, ppv);
-    tee->Release();
-    return hr;
+    return com::createObject<SmartTee>(riid, ppv);
 }
 
 }  // namespace dshow

@@ -139,7 +139,7 @@ private:
     // The group runs from the last control with WS_GROUP at or before this one to the next
     // control with WS_GROUP.
     void clearGroup() {
-        DialogWindow* d = dialog();
+        DialogWindow* d = parentDialog();
         if (!d)
             return;
         const int at = d->indexOf(this);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Window.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 
 namespace user {
 

@@ -41,7 +41,7 @@ void Window::destroy() {
         unmapNative(m_native);
     // Its native widget goes now unless its dialog is going (the toolkit then destroys it
     // with the dialog).
-    DialogWindow* d = dialog();
+    DialogWindow* d = parentDialog();
     if (d && !d->m_destroying) {
         if (m_native)
             m_native->Destroy();

@@ -9,7 +9,7 @@
 
 #include "ClientArea.h"
 #include "Window.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 
 class wxFrame;
 class ModalLoop;

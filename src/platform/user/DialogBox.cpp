@@ -8,7 +8,7 @@
 #include "Dialog.h"
 #include "user/ModalWindows.h"
 #include "user/ModalLoop.h"
-#include "user/TestSeams.h"
+#include "user/Hooks.h"
 
 namespace user {
 
@@ -98,7 +98,7 @@ HWND userDefaultOwner() {
     if (!g_modal.empty())
         return g_modal.back();
     for (const auto& d : openDialogs())
-        if (!d->dialog() && !d->m_owner && d->visible())
+        if (!d->parentDialog() && !d->m_owner && d->visible())
             return d->m_handle;
     return nullptr;
 }

@@ -14,7 +14,7 @@ HWND GetDlgItem(HWND dlg, int id) {
 
 int GetDlgCtrlID(HWND wnd) {
     Window* w = findWindow(wnd);
-    return w && w->dialog() ? w->m_id : 0;
+    return w && w->parentDialog() ? w->m_id : 0;
 }
 
 BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text) {

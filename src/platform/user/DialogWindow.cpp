@@ -36,8 +36,8 @@ const std::vector<std::unique_ptr<DialogWindow>>& openDialogs() {
 
 HWND topLevelOf(HWND wnd) {
     Window* w = findWindow(wnd);
-    while (w && w->dialog())
-        w = w->dialog();
+    while (w && w->parentDialog())
+        w = w->parentDialog();
     return w ? w->m_handle : nullptr;
 }
 

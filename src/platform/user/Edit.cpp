@@ -101,8 +101,3 @@ void typeText(Window& w, const char* value) {
 }
 
 }  // namespace user
-
-void userTypeText(HWND edit, const char* text) {
-    if (user::Window* w = user::findWindow(edit))
-        user::typeText(*w, text);
-}

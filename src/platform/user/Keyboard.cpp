@@ -4,7 +4,6 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "Input.h"
-#include "user/TestSeams.h"
 
 namespace user {
 
@@ -83,16 +82,3 @@ bool dialogKey(DialogWindow& d, HWND focus, UINT vk, bool shift, bool alt) {
 }
 
 }  // namespace user
-
-using namespace user;
-
-void userPressKey(HWND wnd, UINT vk) {
-    Window* w = findWindow(wnd);
-    if (!w)
-        return;
-    DialogWindow* d = w->shownBy();
-    if (!d || dialogKey(*d, wnd, vk, false, false))
-        return;
-    if (w != d)
-        controlKey(*w, vk);
-}

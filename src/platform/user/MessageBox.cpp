@@ -8,7 +8,7 @@
 #include "user/ModalWindows.h"
 #include "NativeWindow.h"
 #include "user/User.h"
-#include "user/TestSeams.h"
+#include "user/Hooks.h"
 #include "user/Toolkit.h"
 
 namespace {

@@ -7,13 +7,13 @@
 namespace user {
 
 void notifyParent(Window& control, UINT code) {
-    if (DialogWindow* d = control.dialog())
+    if (DialogWindow* d = control.parentDialog())
         SendMessageA(d->m_handle, WM_COMMAND, MAKEWPARAM(control.m_id, code),
                      reinterpret_cast<LPARAM>(control.m_handle));
 }
 
 void scrollParent(Window& control, UINT msg, UINT code, int pos) {
-    if (DialogWindow* d = control.dialog())
+    if (DialogWindow* d = control.parentDialog())
         SendMessageA(d->m_handle, msg, MAKEWPARAM(code, pos),
                      reinterpret_cast<LPARAM>(control.m_handle));
 }

@@ -2,7 +2,6 @@
 // order (template order), statics without SS_NOTIFY and group boxes transparent.
 #include "Dialog.h"
 #include "Input.h"
-#include "user/TestSeams.h"
 
 namespace user {
 
@@ -25,19 +24,3 @@ void mouseInput(HWND dlg, UINT msg, int x, int y, UINT keys) {
 }
 
 }  // namespace user
-
-void userMouse(HWND wnd, UINT msg, int x, int y) {
-    using namespace user;
-    Window* w = findWindow(wnd);
-    if (!w)
-        return;
-    if (!w->asDialog() && w->dialog()) {
-        x += w->m_rect.left;
-        y += w->m_rect.top;
-        w = w->dialog();
-    }
-    UINT keys = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK ? MK_LBUTTON
-                : msg == WM_RBUTTONDOWN                          ? MK_RBUTTON
-                                                                 : 0;
-    mouseInput(w->m_handle, msg, x, y, keys);
-}

@@ -10,7 +10,6 @@
 #include "Dialog.h"
 #include "HandleTable.h"
 #include "gdi/SoftwareDc.h"
-#include "user/TestSeams.h"
 #include "user/Toolkit.h"
 
 namespace user {
@@ -194,20 +193,5 @@ BOOL UpdateWindow(HWND wnd) {
     if (!d)
         return findWindow(wnd) ? TRUE : FALSE;
     paintNow(*d);
-    return TRUE;
-}
-
-BOOL userGetSurface(HWND dlg, const uint32_t** pixels, int* width, int* height, int* stride) {
-    DialogWindow* d = findDialog(dlg);
-    if (!d || d->m_pixels.empty())
-        return FALSE;
-    if (pixels)
-        *pixels = d->m_pixels.data();
-    if (width)
-        *width = d->m_surfaceWidth;
-    if (height)
-        *height = d->m_surfaceHeight;
-    if (stride)
-        *stride = d->m_surfaceWidth * 4;
     return TRUE;
 }

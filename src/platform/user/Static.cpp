@@ -52,8 +52,8 @@ public:
             const RECT in = inner();
             m_native->SetSize(in.left, in.top, in.right - in.left, in.bottom - in.top);
         }
-        if (dialog())
-            InvalidateRect(dialog()->m_handle, nullptr, TRUE);
+        if (parentDialog())
+            InvalidateRect(parentDialog()->m_handle, nullptr, TRUE);
     }
 
     void applyText() override {
@@ -64,8 +64,8 @@ public:
     void applyVisible() override {
         Window::applyVisible();
         // The edges live in the surface.
-        if (m_native && edgeWidth() && dialog())
-            InvalidateRect(dialog()->m_handle, &m_rect, TRUE);
+        if (m_native && edgeWidth() && parentDialog())
+            InvalidateRect(parentDialog()->m_handle, &m_rect, TRUE);
     }
 
     bool drawnIntoSurface() const override {
@@ -187,8 +187,8 @@ private:
             m_bitmap = static_cast<HBITMAP>(image);
             m_ownsBitmap = false;
         }
-        if (dialog())
-            InvalidateRect(dialog()->m_handle, &m_rect, TRUE);
+        if (parentDialog())
+            InvalidateRect(parentDialog()->m_handle, &m_rect, TRUE);
         return previous;
     }
 

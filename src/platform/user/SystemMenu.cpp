@@ -13,7 +13,7 @@
 #include "Dialog.h"
 #include "Input.h"
 #include "kernel/ObjectTable.h"
-#include "user/TestSeams.h"
+#include "user/Hooks.h"
 #include "user/Toolkit.h"
 
 namespace user {
@@ -219,10 +219,6 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
     if (!buf || size <= 0)
         return int(found->text.size());
     return copyText(found->text, buf, size);
-}
-
-void userChooseSystemMenuItem(HWND wnd, UINT id) {
-    chooseSystemMenuItem(wnd, id);
 }
 
 void userSetPopupMenuHook(PopupMenuHook hook) {

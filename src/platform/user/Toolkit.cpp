@@ -165,7 +165,7 @@ void userTerminate() {
         return;
     // Top-level windows first; their controls go with them.
     for (HWND wnd : user::allWindows())
-        if (user::Window* w = user::lookupWindow(wnd); w && !w->dialog())
+        if (user::Window* w = user::lookupWindow(wnd); w && !w->parentDialog())
             DestroyWindow(wnd);
     userProcessPending();
     {

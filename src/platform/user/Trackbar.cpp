@@ -110,8 +110,3 @@ void trackbarTo(Window& w, int pos) {
 }
 
 }  // namespace user
-
-void userTrackbarTo(HWND trackbar, int pos) {
-    if (user::Window* w = user::findWindow(trackbar))
-        user::trackbarTo(*w, pos);
-}

@@ -1,17 +1,14 @@
 // The up-down control (msctls_updown32), drawn by us: a buddy before it in template order
 // with UDS_AUTOBUDDY, placed at the buddy's edge with UDS_ALIGNRIGHT / UDS_ALIGNLEFT, steps
 // within its range and writes the buddy's text with UDS_SETBUDDYINT.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "Controls.h"
 #include "Dialog.h"
 #include "UpDownView.h"
 #include "HandleTable.h"
-#include "user/TestSeams.h"
 #include "user/Toolkit.h"
 
 namespace user {
@@ -206,34 +203,3 @@ Window* arrowKeyUpDown(DialogWindow& dlg, HWND buddy) {
 }
 
 }  // namespace user
-
-void userUpDownClick(HWND updown, int delta) {
-    if (user::Window* w = user::findWindow(updown))
-        user::upDownStep(*w, delta > 0 ? 1 : -1);
-}
-
-void userUpDownHold(HWND updown, int delta, int milliseconds) {
-    userUpDownPress(updown, delta);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        userProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    // The control may have gone while held; then this does nothing.
-    userUpDownRelease(updown);
-}
-
-void userUpDownPress(HWND updown, int delta) {
-    if (user::UpDownView* view = user::upDownView(updown))
-        view->press(delta > 0 ? 1 : -1);
-}
-
-void userUpDownDrag(HWND updown, int x, int y) {
-    if (user::UpDownView* view = user::upDownView(updown))
-        view->pointerAt(wxPoint(x, y));
-}
-
-void userUpDownRelease(HWND updown) {
-    if (user::UpDownView* view = user::upDownView(updown))
-        view->release();
-}

@@ -48,8 +48,8 @@ HWND GetParent(HWND wnd) {
     Window* w = findWindow(wnd);
     if (!w)
         return nullptr;
-    if (w->dialog())
-        return w->dialog()->m_handle;
+    if (w->parentDialog())
+        return w->parentDialog()->m_handle;
     // A top-level dialog's parent is its owner.
     return w->owner();
 }

@@ -61,7 +61,8 @@ public:
 
     Kind kind() const { return m_kind; }
     const std::string& cls() const { return m_cls; }
-    DialogWindow* dialog() const { return m_dialog; }  // NULL for a dialog without a parent
+    // The dialog this window is a control of; NULL for a dialog without a parent.
+    DialogWindow* parentDialog() const { return m_dialog; }
     bool visible() const { return (m_style & WS_VISIBLE) != 0; }
     bool enabled() const { return (m_style & WS_DISABLED) == 0; }
 

@@ -62,7 +62,7 @@ BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement) {
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->showCmd = IsIconic(wnd) ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
-    if (w->dialog() || !w->asDialog())
+    if (w->parentDialog() || !w->asDialog())
         placement->rcNormalPosition = w->m_rect;  // parent client coordinates
     else
         GetWindowRect(wnd, &placement->rcNormalPosition);

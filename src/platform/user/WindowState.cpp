@@ -10,7 +10,7 @@ BOOL ShowWindow(HWND wnd, int cmd) {
     if (!w)
         return FALSE;
     const BOOL was = w->visible() ? TRUE : FALSE;
-    if (DialogWindow* d = w->asDialog(); d && !w->dialog()) {
+    if (DialogWindow* d = w->asDialog(); d && !w->parentDialog()) {
         // A dialog inside a control has no frame to minimise or restore: it is only shown.
         if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) {
             if (!w->visible())
@@ -36,7 +36,7 @@ BOOL ShowWindow(HWND wnd, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND wnd) {
-    for (Window* w = findWindow(wnd); w; w = w->dialog())
+    for (Window* w = findWindow(wnd); w; w = w->parentDialog())
         if (!w->visible())
             return FALSE;
     return findWindow(wnd) ? TRUE : FALSE;

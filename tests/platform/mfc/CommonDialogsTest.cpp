@@ -8,7 +8,7 @@
 
 #include "mfc/Afx.h"
 #include "support/TempDir.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "mfc/CommonDialogHooks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "TestSupport.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 
 namespace {
 

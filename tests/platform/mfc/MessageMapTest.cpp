@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "user/Resources.h"
-#include "user/TestSeams.h"
+#include "user/ResourceStore.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 #include "user/User.h"
 

@@ -9,7 +9,7 @@
 
 #include "FrameLayout.h"
 #include "VectorClones.h"
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 namespace capture {
 

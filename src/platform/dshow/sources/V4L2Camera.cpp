@@ -18,7 +18,7 @@
 #include "V4L2Controls.h"
 #include "V4L2Formats.h"
 #include "V4L2MjpegDecoder.h"
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 namespace {
 

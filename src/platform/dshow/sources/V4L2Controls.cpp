@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 namespace {
 

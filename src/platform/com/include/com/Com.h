@@ -310,15 +310,10 @@ struct IPropertyPageModel : IUnknown {
     virtual HRESULT IsPageDirty() = 0;
     // Applies the pending values to the object; the device's refusal is a failure code.
     virtual HRESULT Apply() = 0;
+    // The operator's words for hrError, a failure of Apply ("camera busy: ..."), as
+    // zero-terminated UTF-8 cut to cb bytes; S_FALSE and an empty text when the page has none.
+    virtual HRESULT GetErrorText(HRESULT hrError, LPSTR pszText, ULONG cb) = 0;
 
 protected:
     ~IPropertyPageModel() = default;
 };
-
-// Shows the property pages cPages of pPageClsID for the objects given, modally, and returns
-// when the operator closes the frame: S_OK for OK and Cancel alike. E_INVALIDARG for missing
-// objects or pages, E_FAIL when no page could be created (nothing is shown). Implemented by
-// the window manager (platform_user); user-interface thread.
-HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption,
-                               ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID,
-                               LCID lcid, DWORD dwReserved, LPVOID pvReserved);

@@ -115,4 +115,14 @@ private:
     T* m_p = nullptr;
 };
 
+// A class's creator behind CoCreateInstance: a new T (holding its first reference) asked for
+// riid; the object goes at once when it has no such interface.
+template <class T>
+HRESULT createObject(REFIID riid, void** ppv) {
+    T* object = new T;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
 }  // namespace com

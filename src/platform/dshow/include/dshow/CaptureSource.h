@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 #include "com/Com.h"
 #include "kernel/WinTypes.h"
 

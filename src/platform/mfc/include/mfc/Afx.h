@@ -9,7 +9,7 @@
 
 #include "gdi/WinGdi.h"
 #include "kernel/WinKernel.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 #include "user/User.h"
 
 // ---- Small value types --------------------------------------------------------------------

@@ -7,8 +7,10 @@
 // A stale or unknown HWND is refused (0 / FALSE / NULL) without touching memory.
 //
 // Where it lives (src/platform/user):
-//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); tests' seams: user/TestSeams.h
-//   message loop                 Messages.cpp (send, post), ModalLoop.cpp, DialogBox.cpp (modal)
+//   toolkit start, posted tasks  Toolkit.cpp (user/Toolkit.h); hooks for tests: user/Hooks.h
+//   messages                     Messages.cpp (send, post, notifications to the dialog)
+//   modal loop                   ModalLoop.cpp (user/ModalLoop.h); DialogBox.cpp runs dialog
+//                                boxes on it; ModalFocus.cpp gives the focus back after one
 //   default procedures           DefWindowProc.cpp, DefDlgProc.cpp
 //   handles                      HandleTable.cpp; native widgets <-> handles: NativeWindow.cpp
 //   windows                      Window.cpp, WindowState.cpp (show, enable), WindowPositions.cpp,
@@ -16,10 +18,14 @@
 //   templates and dialogs        CreateDialog.cpp, DialogWindow.cpp, DialogUnits.cpp,
 //                                ResourceStore.cpp (registered templates, strings, images)
 //   data exchange with dialogs   DialogItems.cpp (GetDlgItemInt, CheckDlgButton, ...)
-//   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp
-//   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp, ...)
-//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp, RealInput.cpp
-//   modal windows of their own   MessageBox.cpp, PropertyFrame*.cpp, ModalFocus.cpp
+//   painting                     Painting.cpp, InvalidateRect.cpp, UpdateRegion.cpp,
+//                                ClientArea.cpp (to the screen), SunkenEdge.cpp
+//   controls                     Controls.cpp and one file per class (Button.cpp, Edit.cpp,
+//                                Static.cpp, ComboBox.cpp, Trackbar.cpp, UpDown.cpp); drawn by
+//                                us: PushLikeView.cpp, UpDownView.cpp; CompactStyle.cpp
+//   input                        Keyboard.cpp, Mouse.cpp, SystemMenu.cpp
+//   message boxes                MessageBox.cpp, MessageBoxIcons.cpp
+//   (the property frame is a layer of its own: src/platform/olepro)
 #pragma once
 
 #include "gdi/WinGdi.h"
@@ -405,7 +411,7 @@ BOOL EndPaint(HWND wnd, const PAINTSTRUCT* paint);
 
 // ---- Dialogs ------------------------------------------------------------------------------
 
-struct DialogTemplate;  // user/Resources.h
+struct DialogTemplate;  // user/ResourceStore.h
 
 // Creates a modeless dialog from a template: its controls in template order, then
 // WM_INITDIALOG with param (a nonzero result gives the focus to the first tab stop); the
@@ -460,7 +466,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags);
 
 // ---- Resources, cursors, common controls --------------------------------------------------
 
-// Resources registered with userRegister* (user/Resources.h); name is MAKEINTRESOURCE(id).
+// Resources registered with userRegister* (user/ResourceStore.h); name is MAKEINTRESOURCE(id).
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buf, int size);

@@ -19,9 +19,12 @@
 #include "dshow/CaptureDevices.h"
 #include "dshow/sources/SimulatedCamera.h"
 #include "platform/com/ComScope.h"
-#include "user/Resources.h"
+#include "user/ResourceStore.h"
 #include "user/User.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
+#include "olepro/OlePro.h"
+#include "testing/PropertyFrameDriver.h"
+#include "dshow/CaptureErrors.h"
 #include "user/Toolkit.h"
 
 using com::ComObject;
@@ -107,6 +110,11 @@ public:
         return S_OK;
     }
     HRESULT IsPageDirty() override { return m_pending.empty() ? S_FALSE : S_OK; }
+    // As the camera's own pages: a capture device's refusal in its own words.
+    HRESULT GetErrorText(HRESULT error, LPSTR text, ULONG cb) override {
+        std::snprintf(text, cb, "%s", captureErrno(error) ? captureErrorText(error).c_str() : "");
+        return captureErrno(error) ? S_OK : S_FALSE;
+    }
     HRESULT Apply() override {
         m_script->applies.push_back(m_pending);
         if (SUCCEEDED(m_script->applyResult)) {
@@ -149,7 +157,7 @@ protected:
         m_object = ComPtr<IUnknown>::attach(new Edited);
     }
     void TearDown() override {
-        userSetPropertyFrameHook(nullptr);
+        setPropertyFrameDriver(nullptr);
         userHookNextMessageBox(nullptr);
         m_object.reset();
         ComScope::TearDown();
@@ -159,7 +167,7 @@ protected:
     HRESULT open(std::vector<CLSID> pages, const Drive& drive, LPCOLESTR caption = nullptr,
                  HWND owner = nullptr) {
         m_shown = false;
-        userSetPropertyFrameHook([&](PropertyFrameDriver& frame) {
+        setPropertyFrameDriver([&](PropertyFrameDriver& frame) {
             m_shown = true;
             drive(frame);
         });
@@ -216,7 +224,7 @@ TEST_F(PropertyFrame, RefusesBadArgumentsWithoutShowing) {
         {"a NULL object", 1, none, 1, pages},      {"no pages", 1, objects, 0, pages},
         {"no page array", 1, objects, 1, nullptr},
     };
-    userSetPropertyFrameHook([](PropertyFrameDriver&) { ADD_FAILURE() << "frame shown"; });
+    setPropertyFrameDriver([](PropertyFrameDriver&) { ADD_FAILURE() << "frame shown"; });
     for (const Case& c : cases) {
         EXPECT_EQ(OleCreatePropertyFrame(nullptr, 30, 30, nullptr, c.cObjects, c.ppUnk, c.cPages,
                                          c.clsids, 0, 0, nullptr),

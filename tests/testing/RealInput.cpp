@@ -3,9 +3,9 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
-#include "NativeWindow.h"
+#include "user/ModalWindows.h"
 #include "user/User.h"
-#include "user/TestSeams.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "PropertyFrame.h"
 
-namespace user {
+namespace olepro {
 namespace {
 
 constexpr int SliderWidth = 220;
@@ -193,61 +193,15 @@ void PropertyPagePanel::show(Row& row) {
         row.valueText->Enable(editable(c));
 }
 
-PropertyFrameControl PropertyPagePanel::shown(int index) const {
-    const Row& row = m_rows.at(static_cast<size_t>(index));
-    PropertyFrameControl shown{};
-    shown.kind = row.control.kind;
-    shown.name = textOf(row.control.name);
-    shown.enabled = row.widget->IsEnabled() ? TRUE : FALSE;
-    shown.choices = row.choices;
-    if (auto* slider = dynamic_cast<wxSlider*>(row.widget)) {
-        shown.value = slider->GetValue();
-        shown.valueText = row.valueText->GetLabel().utf8_string();
-    } else if (auto* box = dynamic_cast<wxCheckBox*>(row.widget)) {
-        shown.value = box->GetValue() ? 1 : 0;
-    } else if (auto* list = dynamic_cast<wxChoice*>(row.widget)) {
-        shown.value = list->GetSelection();
-        shown.valueText = list->GetStringSelection().utf8_string();
-    }
-    return shown;
-}
-
-void PropertyPagePanel::operate(int index, LONG value) {
-    wxWindow* widget = m_rows.at(static_cast<size_t>(index)).widget;
-    if (!widget->IsEnabled())
-        return;
-    if (auto* slider = dynamic_cast<wxSlider*>(widget)) {
-        slider->SetValue(value);  // clamped to the slider's range, as a drag is
-        sendControlEvent(*slider, wxEVT_SLIDER, slider->GetValue());
-    } else if (auto* box = dynamic_cast<wxCheckBox*>(widget)) {
-        box->SetValue(value != 0);
-        sendControlEvent(*box, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0);
-    } else if (auto* list = dynamic_cast<wxChoice*>(widget)) {
-        if (value < 0 || static_cast<unsigned>(value) >= list->GetCount())
-            return;
-        list->SetSelection(value);
-        sendControlEvent(*list, wxEVT_CHOICE, value);
-    }
-}
-
-void PropertyPagePanel::pressDefault() {
-    clickButton(*m_defaults);
+std::string PropertyPagePanel::errorText(HRESULT hr) const {
+    char text[256] = {};
+    if (m_model->GetErrorText(hr, text, sizeof text) != S_OK)
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
 }
 
 void PropertyPagePanel::release() {
     m_model->SetObjects(0, nullptr);
 }
 
-void sendControlEvent(wxWindow& widget, wxEventType type, int value) {
-    wxCommandEvent event(type, widget.GetId());
-    event.SetEventObject(&widget);
-    event.SetInt(value);
-    widget.HandleWindowEvent(event);
-}
-
-void clickButton(wxButton& button) {
-    if (button.IsEnabled())
-        sendControlEvent(button, wxEVT_BUTTON, 0);
-}
-
-}  // namespace user
+}  // namespace olepro

@@ -5,15 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "user/ModalWindows.h"
-#include "NativeWindow.h"
 #include "PropertyFrame.h"
-#include "com/CaptureErrors.h"
 #include "kernel/WinKernel.h"
+#include "olepro/OlePro.h"
+#include "user/ModalWindows.h"
 #include "user/Toolkit.h"
 #include "user/User.h"
 
-namespace user {
+namespace olepro {
 namespace {
 
 PropertyFrameHook& frameHook() {
@@ -71,10 +70,9 @@ std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPage
     return name.empty() ? std::string("プロパティ") : name + " のプロパティ";
 }
 
-std::string refusalText(const std::string& pageTitle, HRESULT hr) {
-    // A capture device's refusal carries its cause ("camera busy: ...").
-    std::string meaning =
-        captureErrno(hr) ? captureErrorText(hr) : "デバイスが変更を受け付けませんでした";
+std::string refusalText(const std::string& pageTitle, HRESULT hr, const std::string& cause) {
+    // A device's refusal carries its cause ("camera busy: ..."), which only its page knows.
+    std::string meaning = cause.empty() ? "デバイスが変更を受け付けませんでした" : cause;
     for (const Meaning& m : Meanings) {
         if (m.hr == hr)
             meaning = m.text;
@@ -84,16 +82,16 @@ std::string refusalText(const std::string& pageTitle, HRESULT hr) {
     return "「" + pageTitle + "」の変更を適用できませんでした。\n" + meaning + " (" + code + ")";
 }
 
-}  // namespace user
+}  // namespace olepro
 
-void userSetPropertyFrameHook(PropertyFrameHook hook) {
-    user::frameHook() = std::move(hook);
+void oleproSetPropertyFrameHook(PropertyFrameHook hook) {
+    olepro::frameHook() = std::move(hook);
 }
 
 HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption,
                                ULONG cObjects, LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID,
                                LCID, DWORD, LPVOID) {
-    using namespace user;
+    using namespace olepro;
     if (!userIsUiThread())
         return E_UNEXPECTED;  // windows belong to the user-interface thread
     if (cObjects == 0 || !ppUnk || cPages == 0 || !pPageClsID ||

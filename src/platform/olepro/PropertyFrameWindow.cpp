@@ -1,5 +1,5 @@
 // The property frame's window: the tabs, OK, Cancel and Apply, the modal run on the one
-// modal loop and the driver through which tests operate it.
+// modal loop.
 #include <wx/button.h>
 #include <wx/modalhook.h>
 #include <wx/notebook.h>
@@ -7,8 +7,6 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "PropertyFrame.h"
@@ -16,67 +14,7 @@
 #include "user/Toolkit.h"
 #include "user/User.h"
 
-namespace user {
-namespace {
-
-class Driver final : public PropertyFrameDriver {
-public:
-    explicit Driver(PropertyFrameWindow& frame) : m_frame(frame) {}
-
-    std::string caption() const override { return m_frame.GetTitle().utf8_string(); }
-    POINT position() const override {
-        const wxPoint p = m_frame.GetScreenPosition();
-        return POINT{p.x, p.y};
-    }
-    int pageCount() const override { return m_frame.pageCount(); }
-    std::string pageTitle(int page) const override {
-        return m_frame.notebook().GetPageText(static_cast<size_t>(page)).utf8_string();
-    }
-    int currentPage() const override { return m_frame.notebook().GetSelection(); }
-    void selectPage(int page) override {
-        m_frame.notebook().SetSelection(static_cast<size_t>(page));
-    }
-    int controlCount(int page) const override { return m_frame.page(page).controlCount(); }
-    PropertyFrameControl control(int page, int index) const override {
-        return m_frame.page(page).shown(index);
-    }
-    void setControl(int page, int index, LONG value) override {
-        m_frame.page(page).operate(index, value);
-    }
-    void pressDefault(int page) override { m_frame.page(page).pressDefault(); }
-    BOOL applyEnabled() const override { return m_frame.applyButton().IsEnabled() ? TRUE : FALSE; }
-    void pressApply() override { m_frame.pressApply(); }
-    void pressOk() override { m_frame.pressOk(); }
-    void pressCancel() override { m_frame.pressCancel(); }
-    void pressCloseBox() override { m_frame.pressCloseBox(); }
-    BOOL isOpen() const override { return m_frame.IsModal() ? TRUE : FALSE; }
-    BOOL savePng(const char* path) const override;
-
-private:
-    PropertyFrameWindow& m_frame;
-};
-
-BOOL Driver::savePng(const char* path) const {
-    // The toolkit's frame clock paints a little after the events that asked for it.
-    for (int i = 0; i < 8; ++i) {
-        userProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    // The server holds the frame's pixels (no compositor under test displays): read them back.
-    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(m_frame.GetHandle()));
-    if (!path || !window)
-        return FALSE;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                 gdk_window_get_height(window));
-    if (!shot)
-        return FALSE;
-    const gboolean saved = gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
-    g_object_unref(shot);
-    return saved ? TRUE : FALSE;
-}
-
-}  // namespace
-
+namespace olepro {
 PropertyFrameWindow::PropertyFrameWindow(wxWindow* owner, HWND ownerHandle,
                                          const std::string& caption, std::vector<Page> pages)
     : wxDialog(owner, wxID_ANY, wxString::FromUTF8(caption)), m_ownerHandle(ownerHandle) {
@@ -115,8 +53,7 @@ void PropertyFrameWindow::run(wxPoint position, const PropertyFrameHook& hook) {
     if (hook) {
         CallAfter([this, &hook] {
             userProcessPending();  // the frame is on the screen before the hook looks at it
-            Driver driver(*this);
-            hook(driver);
+            hook(*this);
             if (IsModal())
                 end(wxID_CANCEL);
         });
@@ -168,7 +105,7 @@ void PropertyFrameWindow::reloadPages() {
 }
 
 void PropertyFrameWindow::reportRefusal(const PropertyPagePanel& page, HRESULT hr) {
-    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr).c_str(),
+    MessageBoxA(m_ownerHandle, refusalText(page.title(), hr, page.errorText(hr)).c_str(),
                 GetTitle().utf8_string().c_str(), MB_OK | MB_ICONERROR);
 }
 
@@ -197,20 +134,4 @@ void PropertyFrameWindow::end(int result) {
         EndModal(result);
 }
 
-void PropertyFrameWindow::pressApply() {
-    clickButton(*m_apply);
-}
-
-void PropertyFrameWindow::pressOk() {
-    clickButton(*m_ok);
-}
-
-void PropertyFrameWindow::pressCancel() {
-    clickButton(*m_cancel);
-}
-
-void PropertyFrameWindow::pressCloseBox() {
-    Close();
-}
-
-}  // namespace user
+}  // namespace olepro

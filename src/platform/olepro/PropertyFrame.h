@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com/ComObject.h"
-#include "user/TestSeams.h"
+#include "olepro/PropertyFrameHook.h"
 
 class ModalLoop;
 class wxButton;
@@ -18,7 +18,7 @@ class wxNotebook;
 class wxSizer;
 class wxStaticText;
 
-namespace user {
+namespace olepro {
 
 class PropertyFrameWindow;
 
@@ -36,7 +36,6 @@ public:
 
     const std::string& title() const { return m_title; }
     int controlCount() const { return static_cast<int>(m_rows.size()); }
-    PropertyFrameControl shown(int index) const;
 
     // The operator's change of control index to value, as the real control reports it.
     void change(int index, LONG value);
@@ -47,20 +46,22 @@ public:
     HRESULT apply();
     // Reads every control from the model and moves the native controls without events.
     void reload();
-    // Moves the native control as the operator would and handles the change.
-    void operate(int index, LONG value);
-    void pressDefault();
+    // The model's words for a refusal of its apply ("camera busy: ..."), empty when it has none.
+    std::string errorText(HRESULT hr) const;
     // Lets the model drop the objects it edits.
     void release();
 
-private:
+    // One control as shown: the model's control and its native widgets.
     struct Row {
         PAGE_CONTROL control{};  // as last read from the model
         wxWindow* widget = nullptr;
         wxStaticText* valueText = nullptr;  // sliders only
         std::vector<std::string> choices;
     };
+    const Row& row(int index) const { return m_rows.at(static_cast<size_t>(index)); }
+    wxButton& defaultsButton() const { return *m_defaults; }
 
+private:
     void build();
     void addRow(wxSizer* grid, ULONG index);
     // After values were recorded: a live page applies them now; the controls show the result.
@@ -86,7 +87,8 @@ public:
                         std::vector<Page> pages);
 
     // Shows the frame modally at position (screen coordinates) until OK, Cancel or the close
-    // box; runs hook (when set) inside the modal loop. The models let go of their objects.
+    // box; runs hook (when set) inside the modal loop and closes the frame as by Cancel if it is
+    // still open when the hook returns. The models let go of their objects.
     void run(wxPoint position, const PropertyFrameHook& hook);
 
     // The toolkit's modal protocol, run on the one modal loop.
@@ -104,11 +106,9 @@ public:
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     PropertyPagePanel& page(int index) const { return *m_pages.at(static_cast<size_t>(index)); }
     wxNotebook& notebook() const { return *m_notebook; }
+    wxButton& okButton() const { return *m_ok; }
+    wxButton& cancelButton() const { return *m_cancel; }
     wxButton& applyButton() const { return *m_apply; }
-    void pressApply();
-    void pressOk();
-    void pressCancel();
-    void pressCloseBox();
 
 private:
     // Applies every dirty page; false when one refused (reported; the rest are still applied).
@@ -125,14 +125,10 @@ private:
     std::vector<PropertyPagePanel*> m_pages;  // owned by the notebook
 };
 
-// Sends what a native control sends when the operator changes it (value: the event's integer).
-void sendControlEvent(wxWindow& widget, wxEventType type, int value);
-// Clicks the button as the operator would; nothing happens when it is greyed.
-void clickButton(wxButton& button);
-
 // "<caption> のプロパティ" for a given caption, else after the first page's title.
 std::string propertyFrameCaption(LPCOLESTR caption, const std::string& firstPageTitle);
-// The operator's words for a refused apply: the page, the failure's meaning and its code.
-std::string refusalText(const std::string& pageTitle, HRESULT hr);
+// The operator's words for a refused apply: the page, the failure's meaning (the page's own
+// cause when it gives one) and its code.
+std::string refusalText(const std::string& pageTitle, HRESULT hr, const std::string& cause);
 
-}  // namespace user
+}  // namespace olepro

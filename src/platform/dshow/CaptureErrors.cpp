@@ -1,11 +1,15 @@
-#include "com/CaptureErrors.h"
+#include "dshow/CaptureErrors.h"
 
 #include <cerrno>
 #include <cstring>
 
 std::string captureErrorText(HRESULT hr) {
     switch (const int error = captureErrno(hr)) {
-    case 0: return "capture failed";
+    // A format the device would not take comes back as an invalid argument.
+    case 0: return hr == E_INVALIDARG ? "the camera refused the format" : "capture failed";
+    case EINVAL: return "the camera refused the format";
+    // The streaming thread gives up with EIO after a run of frames it could not use.
+    case EIO: return "the camera sent only damaged frames";
     case EBUSY: return "camera busy: another program is using it";
     case ENOSPC: return "not enough USB bandwidth: use a lower size or rate, or another USB port";
     case ENODEV: return "camera disconnected";

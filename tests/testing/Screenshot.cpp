@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "NativeWindow.h"
-#include "user/TestSeams.h"
+#include "user/ModalWindows.h"
+#include "testing/UserDrivers.h"
 #include "user/Toolkit.h"
 
 namespace {
