@@ -19,6 +19,8 @@
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2MjpegDecoder.h"
 
+using dshow::sources::V4L2MjpegDecoder;
+
 namespace {
 
 // The busy picture as a webcam sees it: its per-pixel noise (far above a webcam's, whose
@@ -66,7 +68,7 @@ void BM_V4L2Mjpeg1080pFrame(benchmark::State& state) {
     const std::vector<BYTE> jpeg =
         webcamJpeg(image.pixels.data(), image.width, image.height, size_t(image.stride));
     V4L2MjpegDecoder decoder;
-    std::vector<BYTE> frame(capture::frameBytes(image.width, image.height));
+    std::vector<BYTE> frame(dshow::sources::frameBytes(image.width, image.height));
     std::vector<BYTE> downstream(frame.size());
     for (auto _ : state) {
         if (!decoder.decode(jpeg.data(), jpeg.size(), image.width, image.height, frame.data())) {
@@ -99,7 +101,7 @@ void BM_V4L2Mjpeg1080pFrameLibv4lconvert(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> decoded(dst.fmt.pix.sizeimage);
-    std::vector<BYTE> frame(capture::frameBytes(image.width, image.height));
+    std::vector<BYTE> frame(dshow::sources::frameBytes(image.width, image.height));
     std::vector<BYTE> downstream(frame.size());
     for (auto _ : state) {
         if (v4lconvert_convert(convert.get(), &src, &dst, const_cast<uint8_t*>(jpeg.data()),
@@ -108,8 +110,8 @@ void BM_V4L2Mjpeg1080pFrameLibv4lconvert(benchmark::State& state) {
             state.SkipWithError(v4lconvert_get_error_message(convert.get()));
             return;
         }
-        capture::copyTopDownToFrame(decoded.data(), width * 3, image.width, image.height,
-                                    frame.data());
+        dshow::sources::copyTopDownToFrame(decoded.data(), width * 3, image.width, image.height,
+                                           frame.data());
         std::memcpy(downstream.data(), frame.data(), frame.size());
         benchmark::ClobberMemory();
     }

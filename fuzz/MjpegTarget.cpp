@@ -8,6 +8,8 @@
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2MjpegDecoder.h"
 
+using dshow::sources::V4L2MjpegDecoder;
+
 namespace {
 
 constexpr int64_t MaxFramePixels = 1 << 20;
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (int64_t(width) * height > MaxFramePixels)
         return 0;
     // Exactly the frame's bytes, so that a write past it is caught.
-    const size_t frameBytes = width > 0 && height > 0 ? capture::frameBytes(width, height) : 0;
+    const size_t frameBytes =
+        width > 0 && height > 0 ? dshow::sources::frameBytes(width, height) : 0;
     std::vector<BYTE> first(frameBytes), second(frameBytes);
     const std::string_view bytes = in.rest();
     const auto* jpeg = reinterpret_cast<const BYTE*>(bytes.data());

@@ -14,6 +14,8 @@
 #include "dshow/sources/V4L2Camera.h"
 #include "support/TempDir.h"
 
+using dshow::sources::V4L2Camera;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -7,6 +7,8 @@
 #include "TestClasses.h"
 #include "dshow/sources/V4L2Camera.h"
 
+using dshow::sources::V4L2Camera;
+
 namespace {
 
 bool sameArea(const AREA& a, const AREA& b) {

@@ -559,6 +559,8 @@ TEST_F(PropertyFrame, PostedWorkRunsWhileTheFrameIsOpen) {
     EXPECT_TRUE(ran) << "a task posted from another thread ran on the user-interface thread";
 }
 
+using dshow::sources::SimulatedCamera;
+
 // The simulated camera's own pages, as the program opens them.
 class SimulatedCameraPages : public PropertyFrame {
 protected:

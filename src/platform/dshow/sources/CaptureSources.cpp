@@ -12,7 +12,7 @@
 #include "SimulatedCamera.h"
 #include "V4L2Camera.h"
 
-namespace capture {
+namespace dshow::sources {
 
 std::optional<int> simulatedCameraRequest(const char* value) {
     if (!value || !*value)
@@ -63,31 +63,33 @@ std::vector<UnavailableCamera> unavailable;  // guarded by unavailableLock
 
 }  // namespace
 
-}  // namespace capture
+}  // namespace dshow::sources
 
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources() {
     std::vector<std::shared_ptr<CaptureSource>> sources;
     std::vector<UnavailableCamera> refused;
-    for (auto& camera :
-         V4L2Camera::openAll(systemV4L2Device()->nodes(), systemV4L2Device(), std::cerr, &refused))
+    for (auto& camera : dshow::sources::V4L2Camera::openAll(
+             dshow::sources::systemV4L2Device()->nodes(), dshow::sources::systemV4L2Device(),
+             std::cerr, &refused))
         sources.push_back(std::move(camera));
     for (UnavailableCamera& camera : refused)
-        camera.name = capture::nodeWithName(camera.name);
+        camera.name = dshow::sources::nodeWithName(camera.name);
     {
-        std::lock_guard lock(capture::unavailableLock);
-        capture::unavailable = std::move(refused);
+        std::lock_guard lock(dshow::sources::unavailableLock);
+        dshow::sources::unavailable = std::move(refused);
     }
     const std::optional<int> requested =
-        capture::simulatedCameraRequest(std::getenv("TESSARO_SIM_CAMERAS"));
+        dshow::sources::simulatedCameraRequest(std::getenv("TESSARO_SIM_CAMERAS"));
     const int simulated = requested.value_or(sources.empty() ? 1 : 0);
-    const auto unplugAfter = capture::simulatedUnplugAfter(std::getenv("TESSARO_SIM_UNPLUG_AFTER"));
+    const auto unplugAfter =
+        dshow::sources::simulatedUnplugAfter(std::getenv("TESSARO_SIM_UNPLUG_AFTER"));
     for (int i = 1; i <= simulated; ++i)
-        sources.push_back(
-            std::make_shared<SimulatedCamera>(capture::simulatedCameraName(i), unplugAfter));
+        sources.push_back(std::make_shared<dshow::sources::SimulatedCamera>(
+            dshow::sources::simulatedCameraName(i), unplugAfter));
     return sources;
 }
 
 std::vector<UnavailableCamera> unavailableCaptureSources() {
-    std::lock_guard lock(capture::unavailableLock);
-    return capture::unavailable;
+    std::lock_guard lock(dshow::sources::unavailableLock);
+    return dshow::sources::unavailable;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace capture {
+namespace dshow::sources {
 
 constexpr int MaxSimulatedCameras = 16;
 
@@ -21,4 +21,4 @@ std::chrono::milliseconds simulatedUnplugAfter(const char* value);
 // "Simulated Lens Camera", then " #2", " #3", ... for the further ones (1-based).
 std::string simulatedCameraName(int number);
 
-}  // namespace capture
+}  // namespace dshow::sources

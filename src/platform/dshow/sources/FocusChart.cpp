@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace capture {
+namespace dshow::sources {
 namespace {
 
 constexpr double RefWidth = 640.0;
@@ -150,4 +150,4 @@ GreyPlane renderFocusChart(int width, int height) {
     return plane;
 }
 
-}  // namespace capture
+}  // namespace dshow::sources

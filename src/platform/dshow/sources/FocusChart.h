@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace capture {
+namespace dshow::sources {
 
 // Grey levels of the chart, 8-bit. The chart is grey, so one plane serves all three colours.
 constexpr int ChartBlack = 24;
@@ -27,4 +27,4 @@ double chartScale(int width, int height);
 // the default white and black sampling areas for this size with room for the widest lens blur.
 GreyPlane renderFocusChart(int width, int height);
 
-}  // namespace capture
+}  // namespace dshow::sources

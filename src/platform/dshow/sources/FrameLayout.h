@@ -7,7 +7,7 @@
 
 #include "kernel/WinTypes.h"
 
-namespace capture {
+namespace dshow::sources {
 
 constexpr LONG BytesPerPixel = 3;
 
@@ -33,4 +33,4 @@ inline void copyTopDownToFrame(const BYTE* src, size_t srcStride, LONG width, LO
     }
 }
 
-}  // namespace capture
+}  // namespace dshow::sources

@@ -5,7 +5,7 @@
 
 #include "VectorClones.h"
 
-namespace capture {
+namespace dshow::sources {
 namespace {
 
 // Writes the transpose of a rows x cols plane, in tiles that stay in the cache.
@@ -140,4 +140,4 @@ void LensBlur::apply(double boxWidth, const RowSink& sink) {
     blurColumns(m_plane.data(), m_width, m_height, k, sink);
 }
 
-}  // namespace capture
+}  // namespace dshow::sources

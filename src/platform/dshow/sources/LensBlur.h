@@ -8,7 +8,7 @@
 
 #include "FocusChart.h"
 
-namespace capture {
+namespace dshow::sources {
 
 class LensBlur {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<float> m_row;       // the row handed on
 };
 
-}  // namespace capture
+}  // namespace dshow::sources

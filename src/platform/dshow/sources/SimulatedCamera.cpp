@@ -11,6 +11,8 @@
 #include "VectorClones.h"
 #include "dshow/CaptureErrors.h"
 
+namespace dshow::sources {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -81,8 +83,8 @@ uint64_t xorshift64(uint64_t& state) {
 }  // namespace
 
 struct SimulatedCamera::RenderState {
-    capture::GreyPlane chart;
-    capture::LensBlur blur;
+    GreyPlane chart;
+    LensBlur blur;
     int noiseLevel = -1;
     std::vector<int8_t> noise;    // NoiseLength + width values; each row starts at a random place
     std::vector<int32_t> levels;  // one output row in grey levels
@@ -175,13 +177,13 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes) {
     const Settings s = snapshot();
     const int width = s.format.width;
     const int height = s.format.height;
-    if (!bits || bytes < capture::frameBytes(width, height))
+    if (!bits || bytes < frameBytes(width, height))
         return false;
     std::lock_guard lock(m_renderLock);
     RenderState& r = *m_render;
 
     if (r.chart.width != width || r.chart.height != height) {
-        r.chart = capture::renderFocusChart(width, height);
+        r.chart = renderFocusChart(width, height);
         r.blur.setSource(r.chart);
         r.noiseLevel = -1;
     }
@@ -198,10 +200,10 @@ bool SimulatedCamera::renderFrame(BYTE* bits, size_t bytes) {
     const float gain = s.values[Contrast] / 100.0f / 16.0f;
     const float offset = 128.0f - 128.0f * (s.values[Contrast] / 100.0f) + s.values[Brightness];
     const bool noisy = s.values[Noise] > 0;
-    const size_t stride = static_cast<size_t>(capture::frameStride(width));
-    const size_t rowBytes = static_cast<size_t>(width) * capture::BytesPerPixel;
-    const double boxWidth = 1.0 + BlurPerStep * std::abs(s.values[Focus] - BestFocus) *
-                                      capture::chartScale(width, height);
+    const size_t stride = static_cast<size_t>(frameStride(width));
+    const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel;
+    const double boxWidth =
+        1.0 + BlurPerStep * std::abs(s.values[Focus] - BestFocus) * chartScale(width, height);
 
     r.levels.resize(static_cast<size_t>(width));
     r.blur.apply(boxWidth, [&](int y, const float* in) {
@@ -243,7 +245,7 @@ void SimulatedCamera::lendBuffers(BufferLender lender) {
 void SimulatedCamera::stream(const FrameCallback& callback, const EndCallback& ended,
                              const BufferLender& lender) {
     const CaptureFormat format = currentFormat();  // fixed while streaming
-    const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
+    const LONG bytes = static_cast<LONG>(frameBytes(format.width, format.height));
     std::vector<BYTE> own;  // only when no buffer is lent
     const auto interval = std::chrono::duration_cast<Clock::duration>(Ticks100ns(FrameInterval));
     const auto begin = Clock::now();
@@ -277,3 +279,5 @@ void SimulatedCamera::stream(const FrameCallback& callback, const EndCallback& e
             due = now;
     }
 }
+
+}  // namespace dshow::sources

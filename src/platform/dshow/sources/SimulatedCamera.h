@@ -14,6 +14,8 @@
 #include "StreamThread.h"
 #include "dshow/CaptureSource.h"
 
+namespace dshow::sources {
+
 class SimulatedCamera final : public CaptureSource {
 public:
     // Indices of the image-quality controls, in page order.
@@ -68,9 +70,11 @@ private:
 
     // Serialises start, stop and format changes.
     std::mutex m_runLock;
-    capture::StreamThread m_stream{capture::StreamThread::Wake::Condition};  // guarded by m_runLock
-    BufferLender m_lender;                                                   // guarded by m_runLock
+    StreamThread m_stream{StreamThread::Wake::Condition};  // guarded by m_runLock
+    BufferLender m_lender;                                 // guarded by m_runLock
 
     std::mutex m_renderLock;
     std::unique_ptr<RenderState> m_render;  // guarded by m_renderLock
 };
+
+}  // namespace dshow::sources

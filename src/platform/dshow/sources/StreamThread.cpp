@@ -10,7 +10,7 @@
 
 #include "dshow/CaptureErrors.h"
 
-namespace capture {
+namespace dshow::sources {
 
 StreamThread::StreamThread(Wake wake) : m_wake(wake) {}
 
@@ -71,4 +71,4 @@ bool StreamThread::waitUntil(std::chrono::steady_clock::time_point deadline) {
     return m_condition.wait_until(lock, deadline, [this] { return m_stopRequested; });
 }
 
-}  // namespace capture
+}  // namespace dshow::sources

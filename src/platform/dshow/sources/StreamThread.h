@@ -10,7 +10,7 @@
 
 #include "com/Com.h"
 
-namespace capture {
+namespace dshow::sources {
 
 // The name under which tools (top -H, /proc/<pid>/task/*/comm) show a source's streaming
 // thread; at most 15 characters.
@@ -50,4 +50,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace capture
+}  // namespace dshow::sources

@@ -20,6 +20,8 @@
 #include "V4L2MjpegDecoder.h"
 #include "dshow/CaptureErrors.h"
 
+namespace dshow::sources {
+
 namespace {
 
 std::string fixedString(const __u8* text, size_t size) {
@@ -254,7 +256,7 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
     node->adopt(f);
     v4l2_capability cap{};
     if (retryIoctl(*node, f, VIDIOC_QUERYCAP, &cap) < 0 || !isCaptureNode(cap) ||
-        !v4l2::offersColour(*node, f))
+        !offersColour(*node, f))
         return nullptr;
 
     std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device, std::move(node)));
@@ -270,13 +272,13 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
     // A camera that fails while it is listed (one unplugged meanwhile) is left out: what it
     // listed up to then would offer sizes that cannot start.
     int failure = 0;
-    camera->m_offers = v4l2::enumerateOffers(*camera->m_node, f, now, failure);
+    camera->m_offers = enumerateOffers(*camera->m_node, f, now, failure);
     if (failure && openErrno)
         *openErrno = failure;
     if (camera->m_offers.empty())
         return nullptr;
     camera->m_format = camera->m_offers.front().format;
-    for (const v4l2::Offer& offer : camera->m_offers) {
+    for (const Offer& offer : camera->m_offers) {
         if ((offer.format.width == now.width && offer.format.height == now.height) ||
             (offer.requestWidth == static_cast<unsigned>(now.width) &&
              offer.requestHeight == static_cast<unsigned>(now.height)))
@@ -327,7 +329,7 @@ std::string V4L2Camera::busInfo() const {
 
 std::vector<CaptureFormat> V4L2Camera::formats() const {
     std::vector<CaptureFormat> formats;
-    for (const v4l2::Offer& offer : m_offers)
+    for (const Offer& offer : m_offers)
         formats.push_back(offer.format);
     return formats;
 }
@@ -346,7 +348,7 @@ bool V4L2Camera::lost() const {
 // as BGR24 converted by libv4l2, and takes it when the device answers with the offered size;
 // then asks for the offer's rate, and the rate the device accepted becomes the current
 // format's. pixelformat gets the format in use.
-HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat) {
+HRESULT V4L2Camera::applyFormat(const Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
     const int fd = m_node->fd();
     auto trySet = [&](unsigned wanted) -> int {
@@ -384,7 +386,7 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
     const v4l2_fract& set = parm.parm.capture.timeperframe;
     CaptureFormat applied = format;
     if (set.numerator != 0 && set.denominator != 0)
-        applied.frameInterval = v4l2::intervalOf(set.numerator, set.denominator);
+        applied.frameInterval = intervalOf(set.numerator, set.denominator);
     std::lock_guard lock(m_lock);
     m_format = applied;
     return S_OK;
@@ -393,7 +395,7 @@ HRESULT V4L2Camera::applyFormat(const v4l2::Offer& offer, unsigned& pixelformat)
 // Only checked and kept here: the device gets the format when streaming starts, so a camera
 // busy in another program refuses the start, never the size.
 bool V4L2Camera::setFormat(const CaptureFormat& format) {
-    const auto offered = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+    const auto offered = std::ranges::find_if(m_offers, [&](const Offer& o) {
         return o.format.width == format.width && o.format.height == format.height &&
                (format.frameInterval == 0 || format.frameInterval == o.format.frameInterval);
     });
@@ -443,7 +445,7 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
     // The offer of the current size: its native format and the offered rate, not the rate
     // read back last time.
     const CaptureFormat format = currentFormat();
-    const auto offer = std::ranges::find_if(m_offers, [&](const v4l2::Offer& o) {
+    const auto offer = std::ranges::find_if(m_offers, [&](const Offer& o) {
         return o.format.width == format.width && o.format.height == format.height;
     });
     if (offer == m_offers.end())
@@ -466,7 +468,7 @@ HRESULT V4L2Camera::start(FrameCallback frames, EndCallback ended) {
     if (retryIoctl(*m_node, fd, VIDIOC_G_FMT, &f) < 0)
         return captureError(errno);
     layout.bytesPerLine = std::max<size_t>(
-        f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * capture::BytesPerPixel);
+        f.fmt.pix.bytesperline, static_cast<size_t>(layout.format.width) * BytesPerPixel);
     auto buffers = std::make_unique<Buffers>(*m_node, fd);
     hr = buffers->begin(BufferCount);
     if (FAILED(hr))
@@ -538,10 +540,10 @@ bool V4L2Camera::unpack(const v4l2_buffer& buf, const Mapping& mapping, const La
     if (layout.pixelformat == V4L2_PIX_FMT_MJPEG)
         return decoder.decode(data, buf.bytesused, format.width, format.height, frame);
     const size_t needed = layout.bytesPerLine * static_cast<size_t>(format.height - 1) +
-                          static_cast<size_t>(format.width) * capture::BytesPerPixel;
+                          static_cast<size_t>(format.width) * BytesPerPixel;
     if (buf.bytesused < needed)
         return false;
-    capture::copyTopDownToFrame(data, layout.bytesPerLine, format.width, format.height, frame);
+    copyTopDownToFrame(data, layout.bytesPerLine, format.width, format.height, frame);
     return true;
 }
 
@@ -566,7 +568,7 @@ void V4L2Camera::streamEnded(const EndCallback& ended, HRESULT reason) {
 void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
                         const Layout& layout) {
     const CaptureFormat& format = layout.format;
-    const LONG bytes = static_cast<LONG>(capture::frameBytes(format.width, format.height));
+    const LONG bytes = static_cast<LONG>(frameBytes(format.width, format.height));
     std::vector<BYTE> own;  // only when no buffer is lent
     V4L2MjpegDecoder decoder;
     Buffers& buffers = *m_buffers;
@@ -633,3 +635,5 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
             return streamEnded(ended, captureError(error));
     }
 }
+
+}  // namespace dshow::sources

@@ -14,9 +14,12 @@
 #include "V4L2Formats.h"
 #include "dshow/CaptureSource.h"
 
+struct v4l2_buffer;
+
+namespace dshow::sources {
+
 class V4L2Controls;
 class V4L2MjpegDecoder;
-struct v4l2_buffer;
 
 class V4L2Camera final : public CaptureSource {
 public:
@@ -79,8 +82,8 @@ private:
     };
 
     V4L2Camera(std::shared_ptr<V4L2Device> device, std::unique_ptr<Node> node);
-    HRESULT applyFormat(const v4l2::Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
-    HRESULT refind();                                                      // caller holds m_runLock
+    HRESULT applyFormat(const Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
+    HRESULT refind();                                                // caller holds m_runLock
     std::shared_ptr<V4L2Controls> deviceControls() const;  // read from the device on first use
     std::shared_ptr<V4L2Controls> loadedControls() const;  // null until then
     void stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout);
@@ -93,10 +96,10 @@ private:
     // Its descriptor is replaced only by refind(), while not streaming, and released by the
     // streaming thread when the stream is lost.
     const std::unique_ptr<Node> m_node;
-    std::string m_path;                 // guarded by m_runLock once listed
-    std::string m_name;                 // fixed once the camera is listed
-    std::string m_bus;                  // fixed after open
-    std::vector<v4l2::Offer> m_offers;  // fixed after open
+    std::string m_path;           // guarded by m_runLock once listed
+    std::string m_name;           // fixed once the camera is listed
+    std::string m_bus;            // fixed after open
+    std::vector<Offer> m_offers;  // fixed after open
     mutable std::mutex m_controlsLock;
     // Guarded by m_controlsLock; set on first use and dropped only by refind(), while not
     // streaming; locks on its own; never used by the streaming thread.
@@ -109,7 +112,9 @@ private:
     std::mutex m_runLock;                // serialises start, stop and format changes
     std::unique_ptr<Buffers> m_buffers;  // guarded by m_runLock; buffers of a running stream
     // Guarded by m_runLock; polled by the streaming thread beside the device.
-    capture::StreamThread m_stream{capture::StreamThread::Wake::Descriptor};
+    StreamThread m_stream{StreamThread::Wake::Descriptor};
     // Set under m_runLock while no streaming thread runs; that thread reads it without one.
     BufferLender m_lender;
 };
+
+}  // namespace dshow::sources

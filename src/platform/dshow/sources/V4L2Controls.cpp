@@ -7,6 +7,8 @@
 
 #include "dshow/CaptureErrors.h"
 
+namespace dshow::sources {
+
 namespace {
 
 // Asked for one by one when the driver cannot walk its controls with V4L2_CTRL_FLAG_NEXT_CTRL.
@@ -217,3 +219,5 @@ void V4L2Controls::refresh() {
     for (Entry& e : m_entries)
         read(e);
 }
+
+}  // namespace dshow::sources

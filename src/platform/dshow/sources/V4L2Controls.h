@@ -11,6 +11,8 @@
 struct v4l2_queryctrl;
 #include "dshow/CaptureSource.h"
 
+namespace dshow::sources {
+
 class V4L2Controls {
 public:
     // Reads the device's controls; the device must outlive this object.
@@ -44,3 +46,5 @@ private:
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;  // guarded by m_lock
 };
+
+}  // namespace dshow::sources

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace dshow::sources {
+
 namespace {
 
 class LibV4L2Device final : public V4L2Device {
@@ -57,3 +59,5 @@ std::shared_ptr<V4L2Device> systemV4L2Device(const std::string& nodeFolder) {
     static const auto system = std::make_shared<LibV4L2Device>("/dev");
     return nodeFolder == "/dev" ? system : std::make_shared<LibV4L2Device>(nodeFolder);
 }
+
+}  // namespace dshow::sources

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace dshow::sources {
+
 class V4L2Device {
 public:
     virtual ~V4L2Device() = default;
@@ -38,3 +40,5 @@ inline int retryIoctl(V4L2Device& device, int fd, unsigned long request, void* a
     } while (result == -1 && errno == EINTR);
     return result;
 }
+
+}  // namespace dshow::sources

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace v4l2 {
+namespace dshow::sources {
 namespace {
 
 struct Size {
@@ -222,4 +222,4 @@ std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureForm
     return offers;
 }
 
-}  // namespace v4l2
+}  // namespace dshow::sources

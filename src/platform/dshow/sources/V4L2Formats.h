@@ -7,7 +7,7 @@
 #include "V4L2Device.h"
 #include "dshow/CaptureSource.h"
 
-namespace v4l2 {
+namespace dshow::sources {
 
 constexpr LONGLONG DefaultInterval = 333333;
 
@@ -46,4 +46,4 @@ std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureForm
 // 100-ns units of a V4L2 time per frame; DefaultInterval for a zero fraction.
 LONGLONG intervalOf(unsigned numerator, unsigned denominator);
 
-}  // namespace v4l2
+}  // namespace dshow::sources

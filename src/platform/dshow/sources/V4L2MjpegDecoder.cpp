@@ -9,6 +9,8 @@
 
 #include "FrameLayout.h"
 
+namespace dshow::sources {
+
 // libjpeg reports errors through error_exit, which must not return: it jumps back to the
 // decode call. Only plain C data lives between the setjmp and the jump.
 struct V4L2MjpegDecoder::State {
@@ -73,7 +75,7 @@ bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG he
     // measures read, is exact either way.
     cinfo.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&cinfo);
-    const size_t stride = static_cast<size_t>(capture::frameStride(width));
+    const size_t stride = static_cast<size_t>(frameStride(width));
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row =
             frame +
@@ -83,3 +85,5 @@ bool V4L2MjpegDecoder::decode(const BYTE* data, size_t size, LONG width, LONG he
     jpeg_finish_decompress(&cinfo);
     return m_state->error.num_warnings == 0;
 }
+
+}  // namespace dshow::sources

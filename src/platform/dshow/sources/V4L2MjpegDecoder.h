@@ -7,6 +7,8 @@
 
 #include "kernel/WinTypes.h"
 
+namespace dshow::sources {
+
 class V4L2MjpegDecoder {
 public:
     V4L2MjpegDecoder();
@@ -14,7 +16,7 @@ public:
     V4L2MjpegDecoder(const V4L2MjpegDecoder&) = delete;
     V4L2MjpegDecoder& operator=(const V4L2MjpegDecoder&) = delete;
 
-    // Decodes one frame into frame (height rows of capture::frameStride(width) bytes; the
+    // Decodes one frame into frame (height rows of frameStride(width) bytes; the
     // padding bytes are left as they are). False, with the frame partly written, when the
     // data is no complete JPEG picture of exactly width x height. One thread at a time.
     bool decode(const BYTE* data, size_t size, LONG width, LONG height, BYTE* frame);
@@ -23,3 +25,5 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+}  // namespace dshow::sources

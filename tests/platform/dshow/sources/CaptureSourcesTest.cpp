@@ -26,7 +26,7 @@ TEST(SimulatedCameraRequest, AcceptsOnlyPlainSmallCounts) {
         {"abc", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(capture::simulatedCameraRequest(c.value), c.expected)
+        EXPECT_EQ(dshow::sources::simulatedCameraRequest(c.value), c.expected)
             << '"' << (c.value ? c.value : "(null)") << '"';
 }
 
@@ -42,14 +42,14 @@ TEST(SimulatedCameraRequest, UnplugAfterTakesPositiveSeconds) {
         {"1e9", milliseconds(0)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(capture::simulatedUnplugAfter(c.value).count(), c.expected.count())
+        EXPECT_EQ(dshow::sources::simulatedUnplugAfter(c.value).count(), c.expected.count())
             << '"' << (c.value ? c.value : "(null)") << '"';
 }
 
 TEST(SimulatedCameraRequest, NamesNumberTheFurtherCameras) {
-    EXPECT_EQ(capture::simulatedCameraName(1), "Simulated Lens Camera");
-    EXPECT_EQ(capture::simulatedCameraName(2), "Simulated Lens Camera #2");
-    EXPECT_EQ(capture::simulatedCameraName(10), "Simulated Lens Camera #10");
+    EXPECT_EQ(dshow::sources::simulatedCameraName(1), "Simulated Lens Camera");
+    EXPECT_EQ(dshow::sources::simulatedCameraName(2), "Simulated Lens Camera #2");
+    EXPECT_EQ(dshow::sources::simulatedCameraName(10), "Simulated Lens Camera #10");
 }
 
 namespace {
@@ -80,11 +80,11 @@ std::vector<std::string> namesWith(const char* request) {
 
 TEST(EnumerateCaptureSources, SimulatedCamerasFollowTheRealOnes) {
     const std::vector<std::string> real = namesWith("0");
-    const std::string first = capture::simulatedCameraName(1);
+    const std::string first = dshow::sources::simulatedCameraName(1);
 
     std::vector<std::string> expected = real;
     for (int i = 1; i <= 3; ++i)
-        expected.push_back(capture::simulatedCameraName(i));
+        expected.push_back(dshow::sources::simulatedCameraName(i));
     EXPECT_EQ(namesWith("3"), expected);
 
     // Without a usable request one simulated camera stands in when no real one is present.

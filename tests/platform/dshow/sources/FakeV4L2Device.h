@@ -76,7 +76,7 @@ FakeNode uvcWebcam(const char* card = "HD Webcam", const char* bus = "usb-0000:0
 v4l2_fmtdesc fakeFormat(__u32 pixelformat, __u32 flags = 0);
 v4l2_frmsizeenum discreteSize(__u32 width, __u32 height);
 
-class FakeV4L2Device final : public V4L2Device {
+class FakeV4L2Device final : public dshow::sources::V4L2Device {
 public:
     void add(const std::string& path, FakeNode node);
     // The next count calls of request fail with error (EINTR included).

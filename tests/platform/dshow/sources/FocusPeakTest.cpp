@@ -5,6 +5,8 @@
 #include "FrameTestUtil.h"
 #include "dshow/sources/SimulatedCamera.h"
 
+using dshow::sources::SimulatedCamera;
+
 namespace {
 
 // Default processing, white and black areas at 640 x 480.
@@ -49,7 +51,7 @@ double mtf(const FrameView& v) {
 
 TEST(FocusPeak, DfsAndMtfAreHighestAtBestFocusAndFallAwayFromIt) {
     SimulatedCamera camera("cam");  // 640 x 480, default noise
-    std::vector<BYTE> frame(capture::frameBytes(640, 480));
+    std::vector<BYTE> frame(dshow::sources::frameBytes(640, 480));
     const FrameView view{frame.data(), 640, 480};
     auto measure = [&](int focus) {
         camera.setControl(SimulatedCamera::Focus, focus);

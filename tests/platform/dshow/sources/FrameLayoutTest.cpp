@@ -10,7 +10,7 @@ TEST(FrameLayout, StrideRoundsRowsUpToFourBytes) {
         LONG stride;
     } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {47, 144}, {640, 1920}};
     for (const auto& c : cases)
-        EXPECT_EQ(capture::frameStride(c.width), c.stride) << "width " << c.width;
+        EXPECT_EQ(dshow::sources::frameStride(c.width), c.stride) << "width " << c.width;
 }
 
 TEST(FrameLayout, TopDownRowsLandBottomUpWithClearedPadding) {
@@ -23,7 +23,7 @@ TEST(FrameLayout, TopDownRowsLandBottomUpWithClearedPadding) {
     BYTE dst[Height * 16];
     std::memset(dst, 0xAA, sizeof dst);
 
-    capture::copyTopDownToFrame(&src[0][0], 20, Width, Height, dst);
+    dshow::sources::copyTopDownToFrame(&src[0][0], 20, Width, Height, dst);
 
     for (int y = 0; y < Height; ++y) {
         const BYTE* row = dst + (Height - 1 - y) * 16;

@@ -16,7 +16,8 @@ struct FrameView {
     LONG height;
 
     const BYTE* pixel(LONG x, LONG y) const {
-        return bits + static_cast<size_t>(height - 1 - y) * capture::frameStride(width) + 3 * x;
+        return bits + static_cast<size_t>(height - 1 - y) * dshow::sources::frameStride(width) +
+               3 * x;
     }
     // BT.601 studio-range luma, evaluated as the focus library does.
     int luma(LONG x, LONG y) const {

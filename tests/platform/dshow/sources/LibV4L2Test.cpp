@@ -16,6 +16,10 @@
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2Camera.h"
 
+using dshow::sources::systemV4L2Device;
+using dshow::sources::V4L2Camera;
+using dshow::sources::V4L2Device;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -185,7 +189,7 @@ TEST_F(LibV4L2, AWebcamStreamsMotionJpegAt1080pAnd30Fps) {
     EXPECT_TRUE(feed(webcam, jpegOf(1920, 1080, 20, 40, 200), recorder, 3));
     camera.stop();
     EXPECT_FALSE(m_kernel.streaming(webcam));
-    EXPECT_EQ(recorder.bytes(), LONG(capture::frameBytes(1920, 1080)));
+    EXPECT_EQ(recorder.bytes(), LONG(dshow::sources::frameBytes(1920, 1080)));
     expectNear(recorder.pixel(), {20, 40, 200}, 3);
 }
 
@@ -221,7 +225,7 @@ TEST_F(LibV4L2, ACameraOnlyLibv4l2CanConvertIsListedAndStreams) {
     EXPECT_EQ(m_kernel.format(node).pixelformat, V4L2_PIX_FMT_NV12);
     EXPECT_TRUE(feed(node, nv12Frame(1280, 720, RedY, RedU, RedV), recorder, 3));
     camera.stop();
-    EXPECT_EQ(recorder.bytes(), LONG(capture::frameBytes(1280, 720)));
+    EXPECT_EQ(recorder.bytes(), LONG(dshow::sources::frameBytes(1280, 720)));
     expectNear(recorder.pixel(), Red, 20);
 }
 
@@ -244,7 +248,8 @@ TEST_F(LibV4L2, ACameraWhoseWidthLibv4l2NarrowsStarts) {
         EXPECT_EQ(streamed.height, 480);
         EXPECT_TRUE(feed(node, yuyvFrame(854, 480, RedY, RedU, RedV), recorder, 2));
         camera.stop();
-        EXPECT_EQ(recorder.bytes(), LONG(capture::frameBytes(streamed.width, streamed.height)));
+        EXPECT_EQ(recorder.bytes(),
+                  LONG(dshow::sources::frameBytes(streamed.width, streamed.height)));
         expectNear(recorder.pixel(), Red, 20);
     }
 }

@@ -6,11 +6,13 @@
 #include "dshow/sources/FocusChart.h"
 #include "dshow/sources/SimulatedCamera.h"
 
+using dshow::sources::SimulatedCamera;
+
 namespace {
 
 std::vector<BYTE> render(SimulatedCamera& camera) {
     const CaptureFormat f = camera.currentFormat();
-    std::vector<BYTE> frame(capture::frameBytes(f.width, f.height));
+    std::vector<BYTE> frame(dshow::sources::frameBytes(f.width, f.height));
     EXPECT_TRUE(camera.renderFrame(frame.data(), frame.size()));
     return frame;
 }
@@ -106,8 +108,10 @@ TEST(SimulatedCamera, PatchesCoverTheDefaultSamplingAreasAtAnyFocus) {
             int wrongWhite = 0, wrongBlack = 0;
             for (LONG y = 0; y < s.white.height; ++y) {
                 for (LONG x = 0; x < s.white.width; ++x) {
-                    wrongWhite += *view.pixel(s.white.x + x, s.white.y + y) != capture::ChartWhite;
-                    wrongBlack += *view.pixel(s.black.x + x, s.black.y + y) != capture::ChartBlack;
+                    wrongWhite +=
+                        *view.pixel(s.white.x + x, s.white.y + y) != dshow::sources::ChartWhite;
+                    wrongBlack +=
+                        *view.pixel(s.black.x + x, s.black.y + y) != dshow::sources::ChartBlack;
                 }
             }
             EXPECT_EQ(wrongWhite, 0) << s.width << "x" << s.height << " focus " << focus;
@@ -122,14 +126,14 @@ TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast) {
     camera.setControl(SimulatedCamera::Noise, 0);
     camera.setControl(SimulatedCamera::Focus, SimulatedCamera::BestFocus);
     std::vector<BYTE> frame = render(camera);
-    const LONG stride = capture::frameStride(320);
+    const LONG stride = dshow::sources::frameStride(320);
 
     // The chart's top edge is a black band: it is the last row in the buffer.
     const BYTE* lastRow = frame.data() + frame.size() - stride;
     for (LONG i = 0; i < 320 * 3; ++i)
-        ASSERT_EQ(lastRow[i], capture::ChartBlack) << "byte " << i;
+        ASSERT_EQ(lastRow[i], dshow::sources::ChartBlack) << "byte " << i;
     // The first row is the bottom of the picture, which runs through the white patch.
-    EXPECT_EQ(frame[3 * 60], capture::ChartWhite);
+    EXPECT_EQ(frame[3 * 60], dshow::sources::ChartWhite);
     for (LONG i = 0; i < static_cast<LONG>(frame.size()); i += 3)
         ASSERT_TRUE(frame[i] == frame[i + 1] && frame[i] == frame[i + 2]) << "byte " << i;
 
@@ -137,8 +141,8 @@ TEST(SimulatedCamera, FramesAreBottomUpGreyAndFollowBrightnessAndContrast) {
     camera.setControl(SimulatedCamera::Contrast, 50);
     frame = render(camera);
     const FrameView view{frame.data(), 320, 240};
-    EXPECT_EQ(*view.pixel(60, 200), 128 + (capture::ChartWhite - 128) / 2 + 20);
-    EXPECT_EQ(*view.pixel(260, 200), 128 + (capture::ChartBlack - 128) / 2 + 20);
+    EXPECT_EQ(*view.pixel(60, 200), 128 + (dshow::sources::ChartWhite - 128) / 2 + 20);
+    EXPECT_EQ(*view.pixel(260, 200), 128 + (dshow::sources::ChartBlack - 128) / 2 + 20);
 
     std::vector<BYTE> tooSmall(frame.size() - 1, 0x5A);
     EXPECT_FALSE(camera.renderFrame(tooSmall.data(), tooSmall.size()));
@@ -156,7 +160,7 @@ TEST(SimulatedCamera, NoiseStaysSmallAndChangesFromFrameToFrame) {
     int differing = 0;
     for (LONG y = 180; y < 215; ++y) {
         for (LONG x = 40; x < 80; ++x) {  // inside the white patch
-            EXPECT_LE(std::abs(*first.pixel(x, y) - capture::ChartWhite), 3);
+            EXPECT_LE(std::abs(*first.pixel(x, y) - dshow::sources::ChartWhite), 3);
             differing += *first.pixel(x, y) != *second.pixel(x, y);
         }
     }

@@ -9,7 +9,7 @@
 #include "dshow/sources/StreamThread.h"
 
 using namespace std::chrono_literals;
-using capture::StreamThread;
+using dshow::sources::StreamThread;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "dshow/sources/FocusChart.h"
 #include "dshow/sources/SimulatedCamera.h"
 
+using dshow::sources::SimulatedCamera;
 using namespace std::chrono_literals;
 
 namespace {
@@ -63,16 +64,16 @@ TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval) {
 
     sink.read([&](FrameSink& s) {
         for (LONG bytes : s.m_sizes)
-            EXPECT_EQ(bytes, 240 * capture::frameStride(320));
+            EXPECT_EQ(bytes, 240 * dshow::sources::frameStride(320));
         for (size_t i = 1; i < s.m_timestamps.size(); ++i)
             EXPECT_GE(s.m_timestamps[i] - s.m_timestamps[i - 1], 333333) << "frame " << i;
         for (std::thread::id id : s.m_threads)
             EXPECT_NE(id, std::this_thread::get_id());
         // The black band along the chart's top edge arrives as the buffer's last row.
         const FrameView view{s.m_last.data(), 320, 240};
-        EXPECT_EQ(s.m_last.back(), capture::ChartBlack);
-        EXPECT_EQ(*view.pixel(160, 0), capture::ChartBlack);
-        EXPECT_EQ(s.m_last[3 * 60], capture::ChartWhite);
+        EXPECT_EQ(s.m_last.back(), dshow::sources::ChartBlack);
+        EXPECT_EQ(*view.pixel(160, 0), dshow::sources::ChartBlack);
+        EXPECT_EQ(s.m_last[3 * 60], dshow::sources::ChartWhite);
         return 0;
     });
     // Six frames are five intervals apart at least: frames are paced, not produced flat out.
@@ -82,7 +83,7 @@ TEST(SimulatedCameraStreaming, DeliversBottomUpFramesAtTheFrameInterval) {
 TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread) {
     SimulatedCamera camera("cam");
     ASSERT_TRUE(camera.setFormat({320, 240, 0}));
-    std::vector<BYTE> lent(capture::frameBytes(320, 240));
+    std::vector<BYTE> lent(dshow::sources::frameBytes(320, 240));
     int lends = 0;  // streaming thread
     camera.lendBuffers([&](LONG bytes) -> BYTE* {
         EXPECT_EQ(bytes, LONG(lent.size()));
@@ -106,10 +107,11 @@ TEST(SimulatedCameraStreaming, RendersIntoTheBuffersLentToItOnANamedThread) {
     EXPECT_EQ(pointers[0], lent.data());
     // The chart's top edge is black plus the default noise of up to 2 levels, which differs from
     // frame to frame.
-    EXPECT_NEAR(lent.back(), capture::ChartBlack, 2)
+    EXPECT_NEAR(lent.back(), dshow::sources::ChartBlack, 2)
         << "the chart's top edge, rendered into the lent buffer";
     EXPECT_NE(pointers[1], lent.data()) << "without a lent buffer the camera uses its own";
-    EXPECT_NEAR(sink.read([](FrameSink& s) { return s.m_last.back(); }), capture::ChartBlack, 2);
+    EXPECT_NEAR(sink.read([](FrameSink& s) { return s.m_last.back(); }), dshow::sources::ChartBlack,
+                2);
     EXPECT_STREQ(name, "capture-stream");
 }
 
@@ -147,7 +149,7 @@ TEST(SimulatedCameraStreaming, StartAndStopRepeatAndFormatIsFixedWhileStreaming)
         camera.stop();
         camera.stop();  // a second stop is harmless
         sink.read([&](FrameSink& s) {
-            EXPECT_EQ(s.m_sizes.front(), format.height * capture::frameStride(format.width));
+            EXPECT_EQ(s.m_sizes.front(), format.height * dshow::sources::frameStride(format.width));
             return 0;
         });
     }

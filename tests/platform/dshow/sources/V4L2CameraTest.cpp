@@ -8,6 +8,7 @@
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2Camera.h"
 
+using dshow::sources::V4L2Camera;
 using namespace std::chrono_literals;
 
 TEST(V4L2Camera, NodesThatAreNoCaptureDeviceAreRefused) {
@@ -31,7 +32,7 @@ TEST(V4L2Camera, StreamsBottomUpFramesOfTheCurrentFormat) {
     const CaptureFormat format = camera->currentFormat();
     std::atomic<int> frames{0};
     std::atomic<LONG> wrongSize{0};
-    const LONG expected = format.height * capture::frameStride(format.width);
+    const LONG expected = format.height * dshow::sources::frameStride(format.width);
     ASSERT_TRUE(SUCCEEDED(camera->start(
         [&](const BYTE*, LONG bytes, LONGLONG) {
             if (bytes != expected)

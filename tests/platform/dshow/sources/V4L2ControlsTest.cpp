@@ -10,6 +10,8 @@
 #include "dshow/CaptureDevices.h"
 #include "dshow/sources/V4L2Camera.h"
 
+using dshow::sources::V4L2Camera;
+
 namespace {
 
 class V4L2Controls : public ::testing::Test {

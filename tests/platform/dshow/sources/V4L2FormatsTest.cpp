@@ -12,6 +12,8 @@
 #include "dshow/sources/V4L2Camera.h"
 #include "dshow/sources/V4L2Formats.h"
 
+using dshow::sources::V4L2Camera;
+
 namespace {
 
 struct Size {
@@ -71,7 +73,7 @@ bool streamsAt(V4L2Camera& camera, FakeV4L2Device& device, Size size) {
     if (!camera.setFormat({size.width, size.height, 0}))
         return false;
     std::atomic<int> whole{0}, wrong{0};
-    const auto bytes = static_cast<LONG>(capture::frameBytes(size.width, size.height));
+    const auto bytes = static_cast<LONG>(dshow::sources::frameBytes(size.width, size.height));
     const HRESULT hr =
         camera.start([&](const BYTE*, LONG n, LONGLONG) { ++(n == bytes ? whole : wrong); }, {});
     if (FAILED(hr)) {
@@ -131,7 +133,7 @@ TEST(V4L2Formats, EachSizeStreamsItsFastestNativeFormat) {
             EXPECT_EQ(now.pix.pixelformat, c.streamed);
             EXPECT_EQ(now.pix.width, static_cast<__u32>(c.width));
             const v4l2_fract asked = device->interval();
-            EXPECT_EQ(v4l2::intervalOf(asked.numerator, asked.denominator), 333333)
+            EXPECT_EQ(dshow::sources::intervalOf(asked.numerator, asked.denominator), 333333)
                 << "the rate asked of the device";
             EXPECT_EQ(camera->currentFormat().frameInterval, 333333);
             camera->stop();

@@ -8,6 +8,8 @@
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2MjpegDecoder.h"
 
+using dshow::sources::V4L2MjpegDecoder;
+
 namespace {
 
 constexpr int Width = 64, Height = 32;
@@ -27,7 +29,7 @@ std::vector<BYTE> jpeg(int seed, HuffmanTables tables) {
 }
 
 std::vector<BYTE> frame() {
-    return std::vector<BYTE>(capture::frameBytes(Width, Height));
+    return std::vector<BYTE>(dshow::sources::frameBytes(Width, Height));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "dshow/CaptureDevices.h"
 #include "dshow/sources/V4L2Camera.h"
 
+using dshow::sources::V4L2Camera;
+
 namespace {
 
 using Kind = FakeStep::Kind;
