@@ -22,6 +22,7 @@ int toolkitKey(UINT vk) {
     case VK_UP: return WXK_UP;
     case VK_RIGHT: return WXK_RIGHT;
     case VK_DOWN: return WXK_DOWN;
+    case VK_F4: return WXK_F4;
     default: break;
     }
     // Letters as the keys that type them.
