@@ -191,9 +191,8 @@ TEST_F(WindowTest, PushLikeButtonsShowTheFocusRing) {
                 const guchar* b = gdk_pixbuf_get_pixels(after) + y * stride + x * n;
                 if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2])
                     continue;
-                const int edge = std::min({x - r.left, r.right - 1 - x, y - r.top,
-                                           r.bottom - 1 - y}) -
-                                 inset;
+                const int edge =
+                    std::min({x - r.left, r.right - 1 - x, y - r.top, r.bottom - 1 - y}) - inset;
                 if (edge < 0 || edge > 6)
                     ++elsewhere;
                 else if (edge >= 2)
