@@ -17,6 +17,9 @@ LRESULT Check(HWND dlg, int id) {
 }
 
 TEST_F(MainDialogTest, EveryControlSitsInItsTemplateRectangleWithItsCaption) {
+    // The pointer away from where the dialog opens: one over the live picture would set the
+    // cursor statics at once.
+    ASSERT_TRUE(userRealMove(nullptr, 0, 0));
     Run([](CTessaroDlg&, HWND dlg) {
         userSaveWindowPng(dlg, ArtifactPath("main-dialog.png").c_str());
         RECT client{};

@@ -3,6 +3,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <gtk/gtk.h>
+
 #include "user/ModalWindows.h"
 #include "user/User.h"
 #include "testing/UserDrivers.h"
@@ -22,6 +24,7 @@ int toolkitKey(UINT vk) {
     case VK_UP: return WXK_UP;
     case VK_RIGHT: return WXK_RIGHT;
     case VK_DOWN: return WXK_DOWN;
+    case VK_F4: return WXK_F4;
     default: break;
     }
     // Letters as the keys that type them.
@@ -46,8 +49,18 @@ BOOL userRealMove(HWND wnd, int x, int y) {
     wxWindow* native = wnd ? userNativeWindow(wnd) : nullptr;
     if ((wnd && !native) || !userIsUiThread())
         return FALSE;
+    if (!native) {
+        // The toolkit's simulator scales a screen point by a window that may not be there:
+        // the pointer is warped, which the display server reports as any other move.
+        GdkDisplay* display = gdk_display_get_default();
+        gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)),
+                        gdk_display_get_default_screen(display), x, y);
+        gdk_display_sync(display);
+        userProcessPending();
+        return TRUE;
+    }
     wxUIActionSimulator input;
-    if (!input.MouseMove(native ? native->ClientToScreen(wxPoint(x, y)) : wxPoint(x, y)))
+    if (!input.MouseMove(native->ClientToScreen(wxPoint(x, y))))
         return FALSE;
     userProcessPending();
     return TRUE;

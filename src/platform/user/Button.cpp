@@ -136,20 +136,13 @@ private:
             radio->SetValue(m_check == BST_CHECKED);
     }
 
-    // The group runs from the last control with WS_GROUP at or before this one to the next
-    // control with WS_GROUP.
     void clearGroup() {
         DialogWindow* d = parentDialog();
         if (!d)
             return;
-        const int at = d->indexOf(this);
-        int first = at;
-        while (first > 0 && !(d->m_children[size_t(first)]->m_style & WS_GROUP))
-            --first;
-        for (size_t i = size_t(first); i < d->m_children.size(); ++i) {
+        const auto [first, end] = d->groupAround(size_t(d->indexOf(this)));
+        for (size_t i = first; i < end; ++i) {
             Window* c = d->m_children[i].get();
-            if (int(i) > first && (c->m_style & WS_GROUP))
-                break;
             if (c != this && c->kind() == Kind::Button) {
                 auto* b = static_cast<ButtonWindow*>(c);
                 if (b->isRadio() && b->m_check != BST_UNCHECKED) {

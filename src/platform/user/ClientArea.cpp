@@ -17,7 +17,7 @@ ClientArea::ClientArea(wxWindow* parent, HWND dlg, const wxPoint& pos, const wxS
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ClientArea::onPaint, this);
     for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK,
-                      wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+                      wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(type, &ClientArea::onMouse, this);
 }
 
@@ -55,12 +55,28 @@ void ClientArea::onMouse(wxMouseEvent& event) {
         msg = WM_RBUTTONDOWN;
     else if (t == wxEVT_RIGHT_UP)
         msg = WM_RBUTTONUP;
+    event.Skip();
+    const wxPoint at = event.GetPosition();
+    if (t == wxEVT_LEAVE_WINDOW) {
+        m_moved = false;
+        return;
+    }
+    // The pointer coming in is a move too: after a control let go of the mouse, the toolkit
+    // reports the first step into the client area as an entry alone. A move to where the
+    // last one was is no move.
+    if (msg == WM_MOUSEMOVE) {
+        if (m_moved && at == m_lastMove)
+            return;
+        m_moved = true;
+        m_lastMove = at;
+    }
+    // Handled: a press the toolkit sees as unhandled gives us the keyboard focus, and the
+    // platform's dialog keeps it on its control when the background or a static is clicked.
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)
+        event.Skip(false);
     UINT keys = (event.LeftIsDown() ? MK_LBUTTON : 0) | (event.RightIsDown() ? MK_RBUTTON : 0) |
                 (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
-    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)
-        SetFocus();  // keys go to the dialog, as when its background is clicked
-    mouseInput(m_dlg, msg, event.GetX(), event.GetY(), keys);
-    event.Skip();
+    mouseInput(m_dlg, msg, at.x, at.y, keys);
 }
 
 }  // namespace user

@@ -17,6 +17,8 @@ private:
     void onMouse(wxMouseEvent& event);
 
     HWND m_dlg;
+    bool m_moved = false;  // since the pointer came in
+    wxPoint m_lastMove;
 };
 
 }  // namespace user

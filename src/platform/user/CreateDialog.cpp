@@ -81,9 +81,12 @@ bool createNative(DialogWindow& d, const DialogTemplate& t, HWND parent, bool ch
         case WXK_NUMPAD_ENTER: vk = VK_RETURN; break;
         case WXK_ESCAPE: vk = VK_ESCAPE; break;
         case WXK_TAB: vk = VK_TAB; break;
+        case WXK_LEFT: vk = VK_LEFT; break;
         case WXK_UP: vk = VK_UP; break;
+        case WXK_RIGHT: vk = VK_RIGHT; break;
         case WXK_DOWN: vk = VK_DOWN; break;
         case WXK_SPACE: vk = VK_SPACE; break;
+        case WXK_F4: vk = VK_F4; break;
         default: break;
         }
         if (!dlg || !vk ||

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/font.h>
@@ -41,6 +42,9 @@ public:
     Window* childById(int id) const;
     Window* childByHandle(HWND wnd) const;
     int indexOf(const Window* w) const;
+    // The group of the control at index (a valid one), [first, end): from the last control
+    // with WS_GROUP at or before it to the next control with WS_GROUP.
+    std::pair<size_t, size_t> groupAround(size_t index) const;
 
     const DialogTemplate* m_template = nullptr;
     DLGPROC m_proc = nullptr;

@@ -76,6 +76,16 @@ int DialogWindow::indexOf(const Window* w) const {
     return -1;
 }
 
+std::pair<size_t, size_t> DialogWindow::groupAround(size_t index) const {
+    size_t first = index;
+    while (first > 0 && !(m_children[first]->m_style & WS_GROUP))
+        --first;
+    size_t end = index + 1;
+    while (end < m_children.size() && !(m_children[end]->m_style & WS_GROUP))
+        ++end;
+    return {first, end};
+}
+
 void DialogWindow::applyText() {
     if (m_frame)
         m_frame->SetTitle(wxString::FromUTF8(m_text));

@@ -1,4 +1,5 @@
-// The dialog manager's keys: Enter, Esc, Tab, arrow keys in an up-down's buddy, Alt+Space.
+// The dialog manager's keys: Enter, Esc, Tab, arrow keys in a group or an up-down's buddy,
+// Alt+Space, Alt+F4.
 #include <wx/window.h>
 
 #include "Controls.h"
@@ -26,20 +27,67 @@ void sendCommand(DialogWindow& d, int id) {
                  reinterpret_cast<LPARAM>(b ? b->m_handle : nullptr));
 }
 
+// What the dialog manager may give the focus to: statics and group boxes never take it.
+bool takesFocus(const Window& c) {
+    if (!c.m_native || !c.visible() || !c.enabled() || c.kind() == Kind::Static)
+        return false;
+    return c.kind() != Kind::Button || (c.m_style & BS_TYPEMASK) != BS_GROUPBOX;
+}
+
+bool isRadio(const Window& c) {
+    const DWORD type = c.m_style & BS_TYPEMASK;
+    return c.kind() == Kind::Button && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// Tab into a radio group lands on its checked button, where there is one.
+Window* checkedOfGroup(DialogWindow& d, Window& stop) {
+    if (!isRadio(stop))
+        return &stop;
+    const auto [first, end] = d.groupAround(size_t(d.indexOf(&stop)));
+    for (size_t i = first; i < end; ++i) {
+        Window& c = *d.m_children[i];
+        if (isRadio(c) && takesFocus(c) &&
+            SendMessageA(c.m_handle, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return &c;
+    }
+    return &stop;
+}
+
+// The next (step 1) or previous (-1) tab stop in template order after the focus, round the
+// dialog.
 void moveFocus(DialogWindow& d, HWND focus, int step) {
-    std::vector<Window*> stops;
-    for (auto& c : d.m_children)
-        if ((c->m_style & WS_TABSTOP) && c->visible() && c->enabled() && c->m_native)
-            stops.push_back(c.get());
-    if (stops.empty())
+    const int n = int(d.m_children.size());
+    const Window* f = d.childByHandle(focus);
+    int at = f ? d.indexOf(f) : (step > 0 ? -1 : n);
+    for (int i = 0; i < n; ++i) {
+        at = ((at + step) % n + n) % n;
+        Window& c = *d.m_children[size_t(at)];
+        if ((c.m_style & WS_TABSTOP) && takesFocus(c)) {
+            SetFocus(checkedOfGroup(d, c)->m_handle);
+            return;
+        }
+    }
+}
+
+// An arrow key on a button: the focus goes to the next (step 1) or previous (-1) control of
+// its group that can take it, round the group, and an automatic radio button it reaches is
+// checked as by a click.
+void moveInGroup(DialogWindow& d, const Window& from, int step) {
+    const size_t at = size_t(d.indexOf(&from));
+    const auto [first, end] = d.groupAround(at);
+    const int n = int(end - first);
+    for (int i = 1; i < n; ++i) {
+        Window& c = *d.m_children[first + size_t(((int(at - first) + step * i) % n + n) % n)];
+        if (!takesFocus(c))
+            continue;
+        const HWND to = c.m_handle;
+        const bool check = (c.m_style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && isRadio(c) &&
+                           SendMessageA(to, BM_GETCHECK, 0, 0) != BST_CHECKED;
+        SetFocus(to);
+        if (check)
+            SendMessageA(to, BM_CLICK, 0, 0);
         return;
-    int at = -1;
-    for (size_t i = 0; i < stops.size(); ++i)
-        if (stops[i]->m_handle == focus)
-            at = int(i);
-    const int n = int(stops.size());
-    int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-    SetFocus(stops[size_t(next)]->m_handle);
+    }
 }
 
 }  // namespace
@@ -64,16 +112,31 @@ bool dialogKey(DialogWindow& d, HWND focus, UINT vk, bool shift, bool alt) {
             return false;
         moveFocus(d, focus, shift ? -1 : 1);
         return true;
+    case VK_LEFT:
     case VK_UP:
+    case VK_RIGHT:
     case VK_DOWN:
-        if (Window* spin = f ? arrowKeyUpDown(d, f->m_handle) : nullptr) {
+        if (Window* spin =
+                f && (vk == VK_UP || vk == VK_DOWN) ? arrowKeyUpDown(d, f->m_handle) : nullptr) {
             upDownStep(*spin, vk == VK_UP ? 1 : -1);
+            return true;
+        }
+        // Buttons leave the arrows to the dialog manager; edits, lists and sliders use them.
+        if (f && f->kind() == Kind::Button) {
+            moveInGroup(d, *f, vk == VK_RIGHT || vk == VK_DOWN ? 1 : -1);
             return true;
         }
         return false;
     case VK_SPACE:
         if (alt) {
             openSystemMenu(d.m_handle, 0, 0);
+            return true;
+        }
+        return false;
+    case VK_F4:
+        // The system menu's Close, whose accelerator it is.
+        if (alt) {
+            SendMessageA(d.m_handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
         }
         return false;

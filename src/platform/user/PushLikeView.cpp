@@ -6,6 +6,8 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 namespace user {
 
 namespace {
@@ -51,6 +53,16 @@ PushLikeView::PushLikeView(wxWindow* parent, const wxRect& rect, bool clientEdge
         Refresh();
         e.Skip();
     });
+    // The ring also appears when a key makes the focus visible while we have it.
+    GtkWidget* widget = static_cast<GtkWidget*>(GetHandle());
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top))
+        g_signal_connect_object(top, "notify::focus-visible", G_CALLBACK(redraw), widget,
+                                G_CONNECT_SWAPPED);
+}
+
+void PushLikeView::redraw(GtkWidget* widget) {
+    gtk_widget_queue_draw(widget);
 }
 
 void PushLikeView::setCaption(const wxString& caption) {
@@ -89,6 +101,14 @@ void PushLikeView::onPaint(wxPaintEvent&) {
     if (down)
         text.Offset(1, 1);
     dc.DrawLabel(m_caption, text, wxALIGN_CENTER);
+    if (HasFocus() && focusVisible())
+        wxRendererNative::Get().DrawFocusRect(this, dc, r.Deflate(2));
+}
+
+bool PushLikeView::focusVisible() const {
+    // As the toolkit's own buttons: the ring shows once the keyboard has been used.
+    GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(GetHandle()));
+    return !GTK_IS_WINDOW(top) || gtk_window_get_focus_visible(GTK_WINDOW(top));
 }
 
 void PushLikeView::onMouse(wxMouseEvent& e) {

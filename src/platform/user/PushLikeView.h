@@ -6,6 +6,8 @@
 
 #include <wx/window.h>
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace user {
 
 // A button face with a centred caption; looks pressed while pressed() says so.
@@ -19,6 +21,8 @@ private:
     void onPaint(wxPaintEvent&);
     void onMouse(wxMouseEvent&);
     void onKey(wxKeyEvent&);
+    bool focusVisible() const;
+    static void redraw(GtkWidget* widget);
 
     wxString m_caption;
     bool m_clientEdge;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of the built program's system menu with the simulated camera: Alt+Space opens
-# the menu, its last item the About box; Esc closes the box and then ends the program, whose
-# settings files are written. The keys go where the keyboard focus is (the pointer stays off
-# every window), and standard error holds no toolkit assertion.
+# the menu, its last item the About box; Esc closes the box, and Alt+F4 (the menu's Close) ends
+# the program with no window manager to turn it into a close request, its settings files
+# written. The keys go where the keyboard focus is (the pointer stays off every window), and
+# standard error holds no toolkit assertion.
 #   sysmenu.sh TESSARO_EXE ARTIFACT_DIR
 set -euo pipefail
 exe=$1
@@ -27,10 +28,10 @@ deadline=$((SECONDS + 20))
 while ((SECONDS < deadline)) && has_window '^バージョン情報 Tessaro$'; do sleep 0.1; done
 has_window '^バージョン情報 Tessaro$' && fail "Esc did not close the About box"
 sleep 0.5
-xdotool key Escape
+xdotool key alt+F4
 deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Esc did not end the program"
+kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
 wait "$pid" || fail "exit status $?"
 pid=""
 grep -q 'assertion' "$root/err" && fail "a toolkit assertion"
