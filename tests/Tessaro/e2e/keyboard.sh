@@ -43,11 +43,7 @@ sleep 1
 up
 import -window root "$artifacts/keyboard-after.png" 2>/dev/null || true
 xdotool key alt+F4
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
-wait "$pid" || fail "exit status $?"
-pid=""
+wait_for_end "Alt+F4 did not end the program"
 grep -q 'assertion' "$root/err" && fail "a toolkit assertion"
 [[ -s "$root/work/RovFcs.ini" ]] || fail "RovFcs.ini not written"
 area=$(grep '^Area=' "$root/bin/Tessaro.ini") || fail "Tessaro.ini holds no area"

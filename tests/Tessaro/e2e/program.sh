@@ -33,15 +33,21 @@ find_main_dialog() {
 # at X Y: the screen point of dialog units X, Y (7 x 12 pixel base units).
 at() { echo $((wx + ($1 * 7 + 2) / 4)) $((wy + ($2 * 12 + 4) / 8)); }
 
+# wait_for_end MESSAGE: waits up to a minute for the program to end with status 0, and fails
+# with MESSAGE when it does not end.
+wait_for_end() {
+    local deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$1"
+    wait "$pid" || fail "exit status $?"
+    pid=""
+}
+
 # quit_with_escape WINDOW: Esc on the main dialog ends the program cleanly, with its settings
 # written beside it.
 quit_with_escape() {
     xdotool windowfocus "$1" 2>/dev/null || true
     xdotool key --clearmodifiers Escape
-    local deadline=$((SECONDS + 60))
-    while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-    wait "$pid" || fail "exit status $?"
-    pid=""
+    wait_for_end "the program did not end"
     grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
 }

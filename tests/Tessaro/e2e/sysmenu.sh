@@ -29,11 +29,7 @@ while ((SECONDS < deadline)) && has_window '^バージョン情報 Tessaro$'; do
 has_window '^バージョン情報 Tessaro$' && fail "Esc did not close the About box"
 sleep 0.5
 xdotool key alt+F4
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
-wait "$pid" || fail "exit status $?"
-pid=""
+wait_for_end "Alt+F4 did not end the program"
 grep -q 'assertion' "$root/err" && fail "a toolkit assertion"
 [[ -s "$root/bin/Tessaro.ini" ]] || fail "Tessaro.ini not written"
 [[ -s "$root/work/RovFcs.ini" ]] || fail "RovFcs.ini not written"
