@@ -63,6 +63,10 @@ void operate(wxWindow* widget, LONG value) {
     if (auto* slider = dynamic_cast<wxSlider*>(widget)) {
         slider->SetValue(value);  // clamped to the slider's range, as a drag is
         sendControlEvent(*slider, wxEVT_SLIDER, slider->GetValue());
+        // Letting go of the knob reports the slider's value once more, wherever the page has
+        // put it meanwhile, as the toolkit does at the end of a drag.
+        if (widget->IsEnabled())
+            sendControlEvent(*slider, wxEVT_SLIDER, slider->GetValue());
     } else if (auto* box = dynamic_cast<wxCheckBox*>(widget)) {
         box->SetValue(value != 0);
         sendControlEvent(*box, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0);

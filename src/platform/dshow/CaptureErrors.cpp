@@ -18,3 +18,14 @@ std::string captureErrorText(HRESULT hr) {
     default: return std::strerror(error);
     }
 }
+
+std::string controlRefusalText(HRESULT hr) {
+    constexpr const char* Refused = "the camera did not accept the change";
+    switch (const int error = captureErrno(hr)) {
+    case 0: return Refused;
+    case ENODEV: return "camera disconnected";
+    case EACCES: return std::string(Refused) + ": the control cannot be changed now";
+    case ETIMEDOUT: return std::string(Refused) + ": it did not answer in time";
+    default: return std::string(Refused) + " (" + std::strerror(error) + ")";
+    }
+}

@@ -67,7 +67,8 @@ public:
         control->choiceCount = static_cast<ULONG>(c.choices.size());
         copyUtf8(c.name, control->name, PAGE_CONTROL_NAME_MAX);
         control->flags = ((c.flags & SourceControl::Disabled) ? PAGE_CONTROL_FLAG_DISABLED : 0) |
-                         ((c.flags & SourceControl::ReadOnly) ? PAGE_CONTROL_FLAG_READONLY : 0);
+                         ((c.flags & SourceControl::ReadOnly) ? PAGE_CONTROL_FLAG_READONLY : 0) |
+                         ((c.flags & SourceControl::NoValue) ? PAGE_CONTROL_FLAG_NOVALUE : 0);
         return S_OK;
     }
     HRESULT GetChoiceText(ULONG index, ULONG choice, LPSTR text, ULONG cb) override {
@@ -197,6 +198,14 @@ public:
             return hr;
         m_controls = m_access->source()->controls();
         return S_OK;
+    }
+    // A control change the camera refused, in those words; not the stream's meaning of the
+    // same errno (EIO there is a run of damaged frames).
+    HRESULT GetErrorText(HRESULT error, LPSTR text, ULONG cb) override {
+        if (!text)
+            return E_POINTER;
+        copyUtf8(captureErrno(error) ? controlRefusalText(error) : std::string(), text, cb);
+        return captureErrno(error) ? S_OK : S_FALSE;
     }
     HRESULT Apply() override {
         if (!m_access)

@@ -23,8 +23,15 @@ std::string textOf(const char (&name)[PAGE_CONTROL_NAME_MAX]) {
     return std::string(name, strnlen(name, PAGE_CONTROL_NAME_MAX));
 }
 
+// A control whose value the device did not give is greyed too: a change from a value nobody
+// knows would be a guess.
 bool editable(const PAGE_CONTROL& c) {
-    return (c.flags & (PAGE_CONTROL_FLAG_DISABLED | PAGE_CONTROL_FLAG_READONLY)) == 0;
+    return (c.flags & (PAGE_CONTROL_FLAG_DISABLED | PAGE_CONTROL_FLAG_READONLY |
+                       PAGE_CONTROL_FLAG_NOVALUE)) == 0;
+}
+
+bool valueKnown(const PAGE_CONTROL& c) {
+    return (c.flags & PAGE_CONTROL_FLAG_NOVALUE) == 0;
 }
 
 }  // namespace
@@ -68,7 +75,9 @@ void PropertyPagePanel::addRow(wxSizer* grid, ULONG index) {
     const int id = static_cast<int>(index);
     switch (c.kind) {
     case PAGE_CONTROL_CHECK: {
-        auto* box = new wxCheckBox(this, wxID_ANY, name);
+        // Three states, so that a value the device did not give shows as neither.
+        auto* box =
+            new wxCheckBox(this, wxID_ANY, name, wxDefaultPosition, wxDefaultSize, wxCHK_3STATE);
         box->Bind(wxEVT_CHECKBOX,
                   [this, id](wxCommandEvent& e) { change(id, e.GetInt() ? 1 : 0); });
         grid->AddSpacer(0);
@@ -128,7 +137,9 @@ LONG PropertyPagePanel::snapped(const PAGE_CONTROL& c, LONG value) const {
 
 void PropertyPagePanel::change(int index, LONG value) {
     const Row& row = m_rows.at(static_cast<size_t>(index));
-    if (!editable(row.control))
+    // The value shown already is no change: a slider released after a refused change reports
+    // the value the page moved it back to.
+    if (!editable(row.control) || snapped(row.control, value) == row.control.value)
         return;
     m_model->SetValue(static_cast<ULONG>(index), snapped(row.control, value));
     settle();
@@ -178,14 +189,19 @@ void PropertyPagePanel::reload() {
 // Moves the native control without an event: the toolkit sends none for a programmatic change.
 void PropertyPagePanel::show(Row& row) {
     const PAGE_CONTROL& c = row.control;
+    const bool known = valueKnown(c);
     if (auto* slider = dynamic_cast<wxSlider*>(row.widget)) {
-        if (slider->GetValue() != c.value)
+        if (known && slider->GetValue() != c.value)
             slider->SetValue(c.value);
-        row.valueText->SetLabel(std::to_string(slider->GetValue()));
+        row.valueText->SetLabel(known ? std::to_string(slider->GetValue()) : std::string());
     } else if (auto* box = dynamic_cast<wxCheckBox*>(row.widget)) {
-        box->SetValue(c.value != 0);
+        box->Set3StateValue(!known    ? wxCHK_UNDETERMINED
+                            : c.value ? wxCHK_CHECKED
+                                      : wxCHK_UNCHECKED);
     } else if (auto* list = dynamic_cast<wxChoice*>(row.widget)) {
-        if (c.value >= 0 && static_cast<unsigned>(c.value) < list->GetCount())
+        if (!known)
+            list->SetSelection(wxNOT_FOUND);
+        else if (c.value >= 0 && static_cast<unsigned>(c.value) < list->GetCount())
             list->SetSelection(c.value);
     }
     row.widget->Enable(editable(c));

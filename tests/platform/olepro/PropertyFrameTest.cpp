@@ -519,6 +519,58 @@ TEST_F(PropertyFrame, ARefusedApplyIsReportedAndKeepsTheFrameOpen) {
     }
 }
 
+// A live change the device refuses is reported once: the slider let go at the value the page
+// moved it back to is no second change.
+TEST_F(PropertyFrame, ARefusedLiveChangeGivesOneMessageAndShowsTheKeptValue) {
+    auto quality = qualityScript();
+    quality->applyResult = captureError(EIO);
+    ClassOverride page(TestPageA, pageOf(quality));
+    std::vector<std::string> messages;
+    EXPECT_EQ(open({TestPageA},
+                   [&](PropertyFrameDriver& frame) {
+                       userHookNextMessageBox([&](const char* text, const char*, UINT) {
+                           messages.push_back(text);
+                           return IDOK;
+                       });
+                       frame.setControl(0, 0, 40);
+                       EXPECT_EQ(frame.control(0, 0).value, 5) << "the device kept its value";
+                       EXPECT_EQ(frame.control(0, 0).valueText, "5");
+                       EXPECT_FALSE(frame.applyEnabled());
+                       frame.pressOk();
+                   }),
+              S_OK);
+    ASSERT_EQ(quality->applies.size(), 1u) << "the kept value is not written back";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(captureErrorText(captureError(EIO))), std::string::npos)
+        << "the page's own words: " << messages[0];
+}
+
+// A control whose value the device did not give shows no value and cannot be changed.
+TEST_F(PropertyFrame, AControlWithoutAValueShowsNone) {
+    auto quality = qualityScript();
+    for (PAGE_CONTROL& c : quality->controls)
+        c.flags = PAGE_CONTROL_FLAG_NOVALUE;
+    quality->controls.push_back(control(PAGE_CONTROL_SLIDER, "Gain", 0, 10, 7, 0));
+    ClassOverride page(TestPageA, pageOf(quality));
+    EXPECT_EQ(open({TestPageA},
+                   [&](PropertyFrameDriver& frame) {
+                       for (int i = 0; i < 3; ++i) {
+                           const PropertyFrameControl c = frame.control(0, i);
+                           EXPECT_FALSE(c.enabled) << c.name;
+                           EXPECT_EQ(c.valueText, "") << c.name;
+                           frame.setControl(0, i, 1);
+                       }
+                       EXPECT_EQ(frame.control(0, 2).value, -1) << "no entry is chosen";
+                       EXPECT_EQ(frame.control(0, 3).valueText, "7");
+                       frame.pressDefault(0);
+                       EXPECT_TRUE(frame.savePng("/tmp/tessaro-property-frame-novalue.png"));
+                       frame.pressCancel();
+                   }),
+              S_OK);
+    ASSERT_EQ(quality->applies.size(), 1u);
+    EXPECT_EQ(quality->applies[0], (std::map<ULONG, LONG>{{3, 0}})) << "only the known one";
+}
+
 TEST_F(PropertyFrame, ControlsAreReadAgainAfterEachApply) {
     // Switching "Auto" on makes the device grey out the slider and move it.
     auto quality = qualityScript();

@@ -11,25 +11,11 @@ namespace dshow::sources {
 
 namespace {
 
-// Asked for one by one when the driver cannot walk its controls with V4L2_CTRL_FLAG_NEXT_CTRL.
-constexpr unsigned FallbackControls[] = {
-    V4L2_CID_BRIGHTNESS,
-    V4L2_CID_CONTRAST,
-    V4L2_CID_SATURATION,
-    V4L2_CID_HUE,
-    V4L2_CID_GAMMA,
-    V4L2_CID_GAIN,
-    V4L2_CID_SHARPNESS,
-    V4L2_CID_BACKLIGHT_COMPENSATION,
-    V4L2_CID_AUTO_WHITE_BALANCE,
-    V4L2_CID_WHITE_BALANCE_TEMPERATURE,
-    V4L2_CID_POWER_LINE_FREQUENCY,
-    V4L2_CID_EXPOSURE_AUTO,
-    V4L2_CID_EXPOSURE_ABSOLUTE,
-    V4L2_CID_FOCUS_AUTO,
-    V4L2_CID_FOCUS_ABSOLUTE,
-    V4L2_CID_ZOOM_ABSOLUTE,
-};
+// The classes the page shows. A class's standard controls lie in the first ids after its base;
+// a driver's own controls of the class come after them.
+constexpr unsigned ShownClasses[] = {V4L2_CTRL_CLASS_USER, V4L2_CTRL_CLASS_CAMERA};
+constexpr unsigned StandardBase = 0x900;
+constexpr unsigned StandardSpan = 0x100;
 
 std::string fixedString(const __u8* text, size_t size) {
     const char* chars = reinterpret_cast<const char*>(text);
@@ -66,58 +52,30 @@ V4L2Controls::V4L2Controls(V4L2Device& device, int fd) : m_device(device), m_fd(
     load();
 }
 
-// Whether the walk on from the control after id fails on a control that does not answer,
-// rather than giving the next control or reaching the end.
-bool V4L2Controls::walkFailsAfter(unsigned id) {
-    v4l2_queryctrl query{};
-    query.id = id | V4L2_CTRL_FLAG_NEXT_CTRL;
-    return retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) < 0 && errno != EINVAL &&
-           errno != ENOTTY;
-}
-
-// The id of a control after from that does not answer, found by halving: the walk from
-// below it fails, from it on it goes past it. 0 when none can be told apart.
-unsigned V4L2Controls::failingControlAfter(unsigned from) {
-    unsigned failing = from, passing = V4L2_CTRL_ID_MASK;
-    if (walkFailsAfter(passing))
-        return 0;
-    while (passing - failing > 1) {
-        const unsigned middle = failing + (passing - failing) / 2;
-        (walkFailsAfter(middle) ? failing : passing) = middle;
-    }
-    return passing;
-}
-
 std::vector<v4l2_queryctrl> V4L2Controls::query() {
     std::vector<v4l2_queryctrl> found;
-    bool skipped = false;
-    // A control that fails to answer (a camera that does not give its limits) is skipped:
-    // the walk goes on after it.
-    for (unsigned from = 0;;) {
-        v4l2_queryctrl query{};
-        query.id = from | V4L2_CTRL_FLAG_NEXT_CTRL;
-        if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0) {
-            if (query.id <= from)
-                break;  // a driver that does not advance would loop for ever
-            found.push_back(query);
-            from = query.id;
-            continue;
-        }
-        if (errno == EINVAL || errno == ENOTTY || !(from = failingControlAfter(from)))
-            break;
-        skipped = true;
-    }
-    // Asked for one by one when there is no walk, and where skipping may have passed over
-    // more than the control that failed.
-    if (found.empty() || skipped) {
-        for (unsigned id : FallbackControls) {
+    for (const unsigned cls : ShownClasses) {
+        const unsigned base = cls | StandardBase;
+        // The standard controls each by its own id. A walk from control to control would ask
+        // a failing control again for every step taken past it, and libv4l2 answers a failed
+        // step with the next of its own controls, passing over the camera's between.
+        for (unsigned id = base; id < base + StandardSpan; ++id) {
             v4l2_queryctrl query{};
             query.id = id;
-            if (std::ranges::none_of(found, [&](const v4l2_queryctrl& q) { return q.id == id; }) &&
-                retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0)
+            if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0 && query.id == id)
                 found.push_back(query);
         }
-        std::ranges::sort(found, {}, &v4l2_queryctrl::id);
+        // The driver's own controls after them, walked to the end of the class. A control
+        // there that fails ends the walk: nothing tells how far past it the next one lies.
+        for (unsigned from = base + StandardSpan - 1;;) {
+            v4l2_queryctrl query{};
+            query.id = from | V4L2_CTRL_FLAG_NEXT_CTRL;
+            if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) < 0 || query.id <= from ||
+                V4L2_CTRL_ID2CLASS(query.id) != cls)
+                break;
+            found.push_back(query);
+            from = query.id;
+        }
     }
     return found;
 }
@@ -159,9 +117,8 @@ void V4L2Controls::load() {
             c.step = 1;
         }
         c.defaultValue = pageValue(e, q.default_value);
-        c.value = c.defaultValue;
         c.flags = pageFlags(q.flags);
-        read(e);
+        read(e, false);
         m_entries.push_back(std::move(e));
     }
 }
@@ -173,17 +130,30 @@ int V4L2Controls::pageValue(const Entry& entry, int deviceValue) const {
     return it == entry.menuValues.end() ? 0 : static_cast<int>(it - entry.menuValues.begin());
 }
 
-bool V4L2Controls::read(Entry& entry) {
-    v4l2_queryctrl query{};
-    query.id = entry.id;
-    if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) == 0)
-        entry.page.flags = pageFlags(query.flags);
+// A control that fails here is shown without a value from then on, rather than with one it
+// may no longer have, and is not asked again.
+void V4L2Controls::read(Entry& entry, bool flags) {
+    if (entry.silent)
+        return;
+    if (flags) {
+        v4l2_queryctrl query{};
+        query.id = entry.id;
+        if (retryIoctl(m_device, m_fd, VIDIOC_QUERYCTRL, &query) < 0) {
+            entry.silent = true;
+            entry.page.flags |= SourceControl::NoValue;
+            return;
+        }
+        entry.page.flags = pageFlags(query.flags) | (entry.page.flags & SourceControl::NoValue);
+    }
     v4l2_control value{};
     value.id = entry.id;
-    if (retryIoctl(m_device, m_fd, VIDIOC_G_CTRL, &value) < 0)
-        return false;
+    if (retryIoctl(m_device, m_fd, VIDIOC_G_CTRL, &value) < 0) {
+        entry.silent = true;
+        entry.page.flags |= SourceControl::NoValue;
+        return;
+    }
     entry.page.value = pageValue(entry, value.value);
-    return true;
+    entry.page.flags &= ~SourceControl::NoValue;
 }
 
 std::vector<SourceControl> V4L2Controls::snapshot() const {
@@ -210,14 +180,15 @@ HRESULT V4L2Controls::set(size_t index, int value) {
     // The value the device took (it answers with it), kept where it cannot be read back.
     e.page.value = pageValue(e, ctrl.value);
     for (Entry& other : m_entries)
-        read(other);
+        read(other, true);
+    e.page.flags &= ~SourceControl::NoValue;
     return S_OK;
 }
 
 void V4L2Controls::refresh() {
     std::lock_guard lock(m_lock);
     for (Entry& e : m_entries)
-        read(e);
+        read(e, true);
 }
 
 }  // namespace dshow::sources

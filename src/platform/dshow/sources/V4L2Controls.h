@@ -1,6 +1,7 @@
 // The controls of a V4L2 device as an image-quality page shows them: every user-class and
 // camera-class control of a kind the page can show, menus reduced to the entries the device
-// names, and the flags that say whether a control can be changed now.
+// names, and the flags that say whether a control can be changed now. A control that fails to
+// answer is asked once per listing: a camera may take seconds to fail each time.
 #pragma once
 
 #include <mutex>
@@ -31,13 +32,12 @@ private:
         unsigned id = 0;
         std::vector<int> menuValues;  // the device value behind each choice
         SourceControl page;
+        bool silent = false;  // failed to answer since it was listed: not asked again
     };
 
     std::vector<v4l2_queryctrl> query();  // every control the device answers for
-    bool walkFailsAfter(unsigned id);
-    unsigned failingControlAfter(unsigned from);
     void load();
-    bool read(Entry& entry);  // caller holds m_lock
+    void read(Entry& entry, bool flags);  // caller holds m_lock
     int pageValue(const Entry& entry, int deviceValue) const;
 
     V4L2Device& m_device;

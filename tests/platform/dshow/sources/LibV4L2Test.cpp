@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "ScriptedKernel.h"
 #include "WebcamJpeg.h"
+#include "com/ComObject.h"
+#include "dshow/CaptureDevices.h"
+#include "dshow/CaptureErrors.h"
 #include "dshow/sources/FrameLayout.h"
 #include "dshow/sources/V4L2Camera.h"
 
@@ -289,6 +295,246 @@ TEST_F(LibV4L2, ACameraPluggedBackUnderANewNumberStreamsOnTheNextStart) {
     EXPECT_FALSE(camera.lost());
     m_device->close(other);
     EXPECT_EQ(m_kernel.openDescriptors(webcam), 0);
+}
+
+// Controls as UVC webcams name and limit them.
+ScriptedControl integer(__u32 id, const char* name, int minimum, int maximum, int step,
+                        int defaultValue, int value) {
+    ScriptedControl c;
+    c.query.id = id;
+    c.query.type = V4L2_CTRL_TYPE_INTEGER;
+    std::strncpy(reinterpret_cast<char*>(c.query.name), name, sizeof c.query.name - 1);
+    c.query.minimum = minimum;
+    c.query.maximum = maximum;
+    c.query.step = step;
+    c.query.default_value = defaultValue;
+    c.value = value;
+    return c;
+}
+ScriptedControl boolean(__u32 id, const char* name, int defaultValue) {
+    ScriptedControl c = integer(id, name, 0, 1, 1, defaultValue, defaultValue);
+    c.query.type = V4L2_CTRL_TYPE_BOOLEAN;
+    return c;
+}
+ScriptedControl menu(__u32 id, const char* name, std::vector<std::string> entries,
+                     int defaultValue) {
+    ScriptedControl c =
+        integer(id, name, 0, int(entries.size()) - 1, 1, defaultValue, defaultValue);
+    c.query.type = V4L2_CTRL_TYPE_MENU;
+    c.menu = std::move(entries);
+    return c;
+}
+
+// The 17 controls of a common UVC webcam with pan and tilt, in id order.
+std::vector<ScriptedControl> commonControls() {
+    ScriptedControl temperature = integer(V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                                          "White Balance Temperature", 2800, 6500, 1, 4600, 4600);
+    temperature.query.flags = V4L2_CTRL_FLAG_INACTIVE;  // under automatic white balance
+    return {
+        integer(V4L2_CID_BRIGHTNESS, "Brightness", -64, 64, 1, 0, 0),
+        integer(V4L2_CID_CONTRAST, "Contrast", 0, 64, 1, 32, 32),
+        integer(V4L2_CID_SATURATION, "Saturation", 0, 128, 1, 64, 64),
+        integer(V4L2_CID_HUE, "Hue", -40, 40, 1, 0, 0),
+        boolean(V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Automatic", 1),
+        integer(V4L2_CID_GAMMA, "Gamma", 72, 500, 1, 100, 100),
+        menu(V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", {"Disabled", "50 Hz", "60 Hz"},
+             1),
+        temperature,
+        integer(V4L2_CID_SHARPNESS, "Sharpness", 0, 6, 1, 3, 3),
+        integer(V4L2_CID_BACKLIGHT_COMPENSATION, "Backlight Compensation", 0, 2, 1, 1, 1),
+        menu(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure",
+             {"Manual Mode", "", "", "Aperture Priority Mode"}, 3),
+        integer(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", 3, 2047, 1, 250, 250),
+        boolean(V4L2_CID_EXPOSURE_AUTO_PRIORITY, "Exposure, Dynamic Framerate", 0),
+        integer(V4L2_CID_PAN_ABSOLUTE, "Pan, Absolute", -36000, 36000, 3600, 0, 0),
+        integer(V4L2_CID_TILT_ABSOLUTE, "Tilt, Absolute", -36000, 36000, 3600, 0, 0),
+        integer(V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", 0, 250, 5, 0, 0),
+        boolean(V4L2_CID_FOCUS_AUTO, "Focus, Automatic Continuous", 1),
+    };
+}
+
+ScriptedCamera webcamWith(std::vector<ScriptedControl> controls) {
+    ScriptedCamera camera = hdWebcam();
+    camera.controls = std::move(controls);
+    return camera;
+}
+
+// A camera libv4l2 must convert (NV12 only), which therefore adds controls of its own
+// (software white balance, gamma and flips) where the camera has none.
+ScriptedCamera nv12CameraWith(std::vector<ScriptedControl> controls) {
+    ScriptedCamera camera;
+    camera.card = "NV12 Camera";
+    camera.formats = {{V4L2_PIX_FMT_NV12, {{640, 480}}, {{1, 30}}}};
+    camera.controls = std::move(controls);
+    return camera;
+}
+
+std::vector<std::string> namesOf(const std::vector<SourceControl>& controls) {
+    std::vector<std::string> names;
+    for (const SourceControl& c : controls)
+        names.push_back(c.name);
+    return names;
+}
+
+std::string nameOf(const ScriptedControl& c) {
+    return reinterpret_cast<const char*>(c.query.name);
+}
+
+class LibV4L2Controls : public LibV4L2 {
+protected:
+    // The one camera plugged in, as the program lists it.
+    std::shared_ptr<V4L2Camera> onlyCamera() {
+        const auto cameras = listCameras();
+        EXPECT_EQ(cameras.size(), 1u);
+        return cameras.empty() ? nullptr : cameras[0];
+    }
+};
+
+// Every control that answers is listed, whatever fails around it, and a failing control is
+// asked once: a camera takes seconds to time out on each call.
+TEST_F(LibV4L2Controls, EveryControlThatAnswersIsListedAndAFailingOneAskedOnce) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        bool nv12;                   // else a YUYV and Motion-JPEG webcam
+        std::vector<__u32> failing;  // QUERYCTRL fails for these
+        int error;
+        milliseconds delay;
+    } cases[] = {
+        {"two failing controls",
+         false,
+         {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_TILT_ABSOLUTE},
+         EIO,
+         milliseconds(0)},
+        {"two controls timing out",
+         false,
+         {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_TILT_ABSOLUTE},
+         ETIMEDOUT,
+         milliseconds(20)},
+        {"the first of each class failing",
+         false,
+         {V4L2_CID_BRIGHTNESS, V4L2_CID_EXPOSURE_AUTO},
+         EIO,
+         milliseconds(0)},
+        {"the last one failing", false, {V4L2_CID_FOCUS_AUTO}, EIO, milliseconds(0)},
+        {"a converted camera's control failing", true, {V4L2_CID_CONTRAST}, EIO, milliseconds(0)},
+        {"a converted camera's last user control failing",
+         true,
+         {V4L2_CID_BACKLIGHT_COMPENSATION},
+         ETIMEDOUT,
+         milliseconds(20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ScriptedControl> controls = commonControls();
+        std::vector<std::string> answering;
+        for (ScriptedControl& control : controls) {
+            if (std::ranges::count(c.failing, control.query.id)) {
+                control.queryError = c.error;
+                control.delay = c.delay;
+            } else {
+                answering.push_back(nameOf(control));
+            }
+        }
+        const int node = m_kernel.plug(c.nv12 ? nv12CameraWith(controls) : webcamWith(controls));
+        {
+            const auto camera = onlyCamera();
+            ASSERT_NE(camera, nullptr);
+            std::map<__u32, int> before;  // libv4l2 asks for some controls when it opens
+            for (__u32 id : c.failing)
+                before[id] = m_kernel.controlCalls(node, id);
+            std::vector<std::string> names = namesOf(camera->controls());
+            if (c.nv12) {
+                // libv4l2's flips, which the camera lacks, among the camera's controls.
+                EXPECT_EQ(std::erase(names, "Horizontal Flip") + std::erase(names, "Vertical Flip"),
+                          2u);
+            }
+            EXPECT_EQ(names, answering) << "every control that answers, in the camera's order";
+            for (__u32 id : c.failing)
+                EXPECT_EQ(m_kernel.controlCalls(node, id) - before[id], 1) << std::hex << id;
+        }
+        m_kernel.unplug(node);
+    }
+}
+
+// A value the camera does not give is shown as unknown, not made up, and not asked for again;
+// a change shows the value the camera holds after it, and a refused one says so in words.
+TEST_F(LibV4L2Controls, ThePageShowsWhatTheCameraHoldsAndWhyItRefusedAChange) {
+    using com::ComPtr;
+    std::vector<ScriptedControl> controls = commonControls();
+    auto scripted = [&](__u32 id) -> ScriptedControl& {
+        return *std::ranges::find(controls, id,
+                                  [](const ScriptedControl& c) { return c.query.id; });
+    };
+    scripted(V4L2_CID_SATURATION).value = 90;  // default 64
+    scripted(V4L2_CID_SATURATION).readError = EIO;
+    scripted(V4L2_CID_BRIGHTNESS).setError = EIO;
+    scripted(V4L2_CID_HUE).setError = ETIMEDOUT;
+    scripted(V4L2_CID_HUE).delay = std::chrono::milliseconds(20);
+    scripted(V4L2_CID_FOCUS_ABSOLUTE).firmwareMaximum = 200;
+    const int node = m_kernel.plug(webcamWith(controls));
+    const auto camera = onlyCamera();
+    ASSERT_NE(camera, nullptr);
+
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(dshow::createCaptureFilter(camera, filter.put()), S_OK);
+        ComPtr<IPropertyPageModel> page;
+        ASSERT_EQ(CoCreateInstance(CLSID_ImageQualityPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IPropertyPageModel, page.putVoid()),
+                  S_OK);
+        IUnknown* objects[] = {filter.get()};
+        ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+        auto shown = [&](const char* name) {
+            ULONG count = 0;
+            EXPECT_EQ(page->GetControlCount(&count), S_OK);
+            PAGE_CONTROL c{};
+            for (ULONG i = 0; i < count; ++i) {
+                EXPECT_EQ(page->GetControl(i, &c), S_OK);
+                if (std::string(c.name) == name)
+                    return std::pair(i, c);
+            }
+            ADD_FAILURE() << name << " is not on the page";
+            return std::pair(count, c);
+        };
+
+        const PAGE_CONTROL saturation = shown("Saturation").second;
+        EXPECT_EQ(saturation.flags, DWORD(PAGE_CONTROL_FLAG_NOVALUE)) << "its value is unknown";
+        const int saturationCalls = m_kernel.controlCalls(node, V4L2_CID_SATURATION);
+
+        struct Change {
+            const char* name;
+            LONG value;
+            int refusal;       // errno of the refusal, 0 when taken
+            LONG shownAfter;   // what the page shows then
+            const char* says;  // the refusal's words
+        } changes[] = {
+            {"Brightness", 10, EIO, 0, "the camera did not accept the change"},
+            {"Hue", 5, ETIMEDOUT, 0, "the camera did not accept the change: it did not answer"},
+            {"Pan, Absolute", 4000, 0, 3600, ""},  // the driver's step
+            {"Focus, Absolute", 250, 0, 200, ""},  // all the firmware keeps
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            const ULONG index = shown(change.name).first;
+            ASSERT_EQ(page->SetValue(index, change.value), S_OK);
+            const HRESULT hr = page->Apply();
+            EXPECT_EQ(captureErrno(hr), change.refusal) << std::hex << hr;
+            char text[256] = {};
+            EXPECT_EQ(page->GetErrorText(hr, text, sizeof text), change.refusal ? S_OK : S_FALSE);
+            EXPECT_EQ(std::string(text).rfind(change.says, 0), 0u) << text;
+            const PAGE_CONTROL after = shown(change.name).second;
+            EXPECT_EQ(after.value, change.shownAfter);
+            EXPECT_EQ(after.flags, 0u);
+        }
+        EXPECT_EQ(m_kernel.controlValue(node, V4L2_CID_FOCUS_ABSOLUTE), 200);
+        EXPECT_EQ(shown("Saturation").second.flags, DWORD(PAGE_CONTROL_FLAG_NOVALUE));
+        EXPECT_EQ(m_kernel.controlCalls(node, V4L2_CID_SATURATION), saturationCalls)
+            << "not asked again after each change";
+        page->SetObjects(0, nullptr);
+    }
+    CoUninitialize();
 }
 
 }  // namespace

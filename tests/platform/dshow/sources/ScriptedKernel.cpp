@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -68,6 +69,19 @@ struct ScriptedKernel::Buffer {
     timeval timestamp{};
 };
 
+// A control call that reached the camera; a faulty one fails after its delay.
+struct ScriptedControlCall {
+    ScriptedControl& control;
+    std::map<__u32, int>& calls;
+    long fault(int error) {
+        ++calls[control.query.id];
+        if (!error)
+            return 0;
+        std::this_thread::sleep_for(control.delay);
+        return failure(error);
+    }
+};
+
 struct ScriptedKernel::Device {
     ScriptedCamera camera;
     bool present = true;
@@ -81,7 +95,14 @@ struct ScriptedKernel::Device {
     std::deque<unsigned> queued;  // in the order they were queued
     std::deque<unsigned> done;
     unsigned sequence = 0;
+    std::map<__u32, int> controlCalls;  // by control id
 
+    ScriptedControl* control(__u32 id) {
+        for (ScriptedControl& c : camera.controls)
+            if (c.query.id == id)
+                return &c;
+        return nullptr;
+    }
     const ScriptedFormat* find(__u32 pixelformat) const {
         for (const ScriptedFormat& f : camera.formats)
             if (f.pixelformat == pixelformat)
@@ -251,6 +272,16 @@ int ScriptedKernel::openDescriptors(int camera) {
         m_open, [&](const auto& o) { return o.second.device.get() == device; }));
 }
 
+int ScriptedKernel::controlCalls(int camera, __u32 id) {
+    std::lock_guard lock(m_lock);
+    return m_devices.at(static_cast<size_t>(camera))->controlCalls[id];
+}
+
+int ScriptedKernel::controlValue(int camera, __u32 id) {
+    std::lock_guard lock(m_lock);
+    return m_devices.at(static_cast<size_t>(camera))->control(id)->value;
+}
+
 void ScriptedKernel::freeBuffers(Device& device) {
     for (Buffer& b : device.buffers) {
         ::munmap(b.view, b.mapped);
@@ -398,14 +429,97 @@ long ScriptedKernel::videoIoctl(Open& open, int fd, unsigned long request, void*
     }
     case VIDIOC_G_INPUT: *static_cast<int*>(arg) = 0; return 0;
     case VIDIOC_QUERYCTRL:
-    case VIDIOC_QUERY_EXT_CTRL:
     case VIDIOC_QUERYMENU:
     case VIDIOC_G_CTRL:
-    case VIDIOC_S_CTRL:
+    case VIDIOC_S_CTRL: return controlIoctl(device, request, arg);
+    case VIDIOC_QUERY_EXT_CTRL:
     case VIDIOC_G_EXT_CTRLS:
     case VIDIOC_S_EXT_CTRLS:
-    case VIDIOC_TRY_EXT_CTRLS: return failure(EINVAL);  // a camera without controls
+    case VIDIOC_TRY_EXT_CTRLS: return failure(EINVAL);
     default: return streamIoctl(device, fd, request, arg);
+    }
+}
+
+// As uvcvideo answers: the class headings of the classes the camera has controls in, asked
+// of nobody; every other answer asked of the camera.
+long ScriptedKernel::controlIoctl(Device& device, unsigned long request, void* arg) {
+    std::vector<__u32> ids;
+    for (const ScriptedControl& c : device.camera.controls) {
+        ids.push_back(c.query.id);
+        ids.push_back(V4L2_CTRL_ID2CLASS(c.query.id) | 1);
+    }
+    std::ranges::sort(ids);
+    auto heading = [&](__u32 id) { return (id & 0xFFFF) == 1; };
+    switch (request) {
+    case VIDIOC_QUERYCTRL: {
+        auto* q = static_cast<v4l2_queryctrl*>(arg);
+        __u32 id = q->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
+        if (q->id & (V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND)) {
+            const auto next = std::ranges::upper_bound(ids, id);
+            if (next == ids.end())
+                return failure(EINVAL);
+            id = *next;
+        } else if (!std::ranges::binary_search(ids, id)) {
+            return failure(EINVAL);
+        }
+        if (heading(id)) {
+            *q = {};
+            q->id = id;
+            q->type = V4L2_CTRL_TYPE_CTRL_CLASS;
+            setText(q->name, V4L2_CTRL_ID2CLASS(id) == V4L2_CTRL_CLASS_USER ? "User Controls"
+                                                                            : "Camera Controls");
+            q->flags = V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY;
+            return 0;
+        }
+        ScriptedControl& c = *device.control(id);
+        if (ScriptedControlCall{c, device.controlCalls}.fault(c.queryError))
+            return -1;
+        *q = c.query;
+        return 0;
+    }
+    case VIDIOC_QUERYMENU: {
+        auto* m = static_cast<v4l2_querymenu*>(arg);
+        ScriptedControl* c = device.control(m->id);
+        if (!c || c->query.type != V4L2_CTRL_TYPE_MENU)
+            return failure(EINVAL);
+        if (ScriptedControlCall{*c, device.controlCalls}.fault(c->queryError))
+            return -1;
+        if (m->index >= c->menu.size() || c->menu[m->index].empty())
+            return failure(EINVAL);
+        __u8 name[sizeof m->name] = {};
+        setText(name, c->menu[m->index]);
+        std::memcpy(m->name, name, sizeof name);
+        return 0;
+    }
+    case VIDIOC_G_CTRL: {
+        auto* v = static_cast<v4l2_control*>(arg);
+        ScriptedControl* c = device.control(v->id);
+        if (!c)
+            return failure(EINVAL);
+        if (ScriptedControlCall{*c, device.controlCalls}.fault(c->readError))
+            return -1;
+        v->value = c->value;
+        return 0;
+    }
+    case VIDIOC_S_CTRL: {
+        auto* v = static_cast<v4l2_control*>(arg);
+        ScriptedControl* c = device.control(v->id);
+        if (!c)
+            return failure(EINVAL);
+        if (ScriptedControlCall{*c, device.controlCalls}.fault(c->setError))
+            return -1;
+        const v4l2_queryctrl& q = c->query;
+        if (q.flags & V4L2_CTRL_FLAG_READ_ONLY)
+            return failure(EACCES);
+        // The driver clamps to the limits and rounds to the step; the firmware may keep less.
+        const int step = std::max(q.step, 1);
+        v->value = std::clamp(v->value, q.minimum, q.maximum);
+        v->value = q.minimum + (v->value - q.minimum + step / 2) / step * step;
+        v->value = std::min(v->value, q.maximum);
+        c->value = std::min(v->value, c->firmwareMaximum.value_or(v->value));
+        return 0;
+    }
+    default: return failure(ENOTTY);
     }
 }
 

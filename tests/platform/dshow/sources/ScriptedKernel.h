@@ -14,10 +14,12 @@
 
 #include <linux/videodev2.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,27 @@ struct ScriptedFormat {
     std::vector<v4l2_fract> intervals;           // for every size, slowest first
 };
 
+// A control as a UVC camera's firmware serves it: the driver asks the camera for the limits
+// when the control is queried (also where a NEXT_CTRL walk reaches it), for the value on
+// G_CTRL and sets it on S_CTRL, each time anew; a faulty camera fails each such call alike.
+struct ScriptedControl {
+    v4l2_queryctrl query{};  // id, type, name, limits, default and flags
+    int value = 0;
+    std::vector<std::string> menu;       // names by index, for menus; an empty name is a gap
+    int queryError = 0;                  // errno of QUERYCTRL and QUERYMENU, 0: answers
+    int readError = 0;                   // errno of G_CTRL
+    int setError = 0;                    // errno of S_CTRL
+    std::chrono::milliseconds delay{0};  // how long a failing call takes (a time-out)
+    // The highest value the firmware keeps, below the maximum it reports; the driver answers
+    // a set with the value it sent all the same.
+    std::optional<int> firmwareMaximum;
+};
+
 struct ScriptedCamera {
     std::string card = "USB Camera";
     std::string bus = "usb-0000:00:14.0-1";
     std::vector<ScriptedFormat> formats;  // the first is the default
+    std::vector<ScriptedControl> controls;
 };
 
 class ScriptedKernel {
@@ -59,6 +78,10 @@ public:
     bool streaming(int camera);
     // Descriptors open on the camera's nodes, by anyone.
     int openDescriptors(int camera);
+    // How many calls reached the camera's control id (QUERYCTRL, by id or walked to,
+    // QUERYMENU, G_CTRL, S_CTRL), and the value it holds.
+    int controlCalls(int camera, __u32 id);
+    int controlValue(int camera, __u32 id);
 
     // syscall() for the calls it serves: true with result set (-1 with errno on failure).
     bool serve(long number, const long (&args)[6], long& result);
@@ -78,6 +101,7 @@ private:
     long ioctl(Open& open, int fd, unsigned long request, void* arg);
     long videoIoctl(Open& open, int fd, unsigned long request, void* arg);
     long streamIoctl(Device& device, int fd, unsigned long request, void* arg);
+    long controlIoctl(Device& device, unsigned long request, void* arg);
     long mmap(Open& open, size_t length, int prot, int flags, long offset);
     void freeBuffers(Device& device);
 

@@ -217,7 +217,7 @@ class V4L2ControlsWithoutWalk : public V4L2Controls {
     void adjust(FakeNode& node) override { node.walksControls = false; }
 };
 
-TEST_F(V4L2ControlsWithoutWalk, FallsBackToTheCommonControls) {
+TEST_F(V4L2ControlsWithoutWalk, ADriverThatCannotWalkStillHasItsStandardControlsListed) {
     EXPECT_EQ(m_camera->controls().size(), 4u);
     EXPECT_NE(indexOf("Focus, Absolute"), std::string::npos);
 }

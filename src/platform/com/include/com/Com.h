@@ -295,6 +295,7 @@ struct PAGE_CONTROL {
 };
 #define PAGE_CONTROL_FLAG_DISABLED 0x1  // the device ignores the control now: shown greyed
 #define PAGE_CONTROL_FLAG_READONLY 0x2  // shown, not editable
+#define PAGE_CONTROL_FLAG_NOVALUE  0x4  // the device did not give its value: shown without one
 
 struct IPropertyPageModel : IUnknown {
     // The objects the page edits (the first one is used); cObjects 0 lets them go.

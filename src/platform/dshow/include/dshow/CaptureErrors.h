@@ -18,3 +18,6 @@ constexpr int captureErrno(HRESULT hr) {
 // What a captureError means to an operator ("camera busy: another program is using it").
 // Any thread.
 std::string captureErrorText(HRESULT hr);
+// What a refused control change (a captureError of setting a control) means to an operator:
+// the camera did not accept the change, and why when the errno tells. Any thread.
+std::string controlRefusalText(HRESULT hr);

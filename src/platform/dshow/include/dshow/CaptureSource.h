@@ -30,8 +30,9 @@ struct SourceControl {
     int defaultValue = 0;
     std::vector<std::string> choices;  // Kind::Choice only
     // Disabled: shown greyed (the device ignores it now, e.g. manual focus under autofocus);
-    // ReadOnly: shown but not editable.
-    enum Flag : unsigned { Disabled = 1, ReadOnly = 2 };
+    // ReadOnly: shown but not editable; NoValue: the device did not give its value, so value
+    // means nothing and the page shows none.
+    enum Flag : unsigned { Disabled = 1, ReadOnly = 2, NoValue = 4 };
     unsigned flags = 0;
 };
 
