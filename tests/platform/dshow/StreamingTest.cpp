@@ -31,7 +31,7 @@ protected:
         m_devices = std::make_unique<ClassOverride>(CLSID_SystemDeviceEnum, devicesOf({m_source}));
         m_graph.width = 33;
         m_graph.height = 20;
-        ASSERT_EQ(buildGraph(m_graph, 1, m_callback), 0);
+        ASSERT_EQ(buildGraph(m_graph, m_callback), S_OK);
     }
     void TearDown() override {
         teardown(m_graph);
@@ -143,7 +143,7 @@ TEST_F(Streaming, FormatChangeReconnectsAtTheNewSize) {
               S_OK);  // 160 x 120
     EXPECT_EQ(m_graph.config->SetFormat(mt), S_OK);
     deleteMediaType(mt);
-    connectGrabber(m_graph);
+    ASSERT_EQ(connectGrabber(m_graph), S_OK);
     EXPECT_EQ(m_graph.connectedImageSize, 480u * 120u);
 
     int before = m_callback->bufferCalls;
@@ -297,7 +297,7 @@ TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCam
     CaptureGraph g;
     g.width = 640;
     g.height = 480;
-    ASSERT_EQ(buildGraph(g, 1, callback), 0);
+    ASSERT_EQ(buildGraph(g, callback), S_OK);
     EXPECT_EQ(g.connectedImageSize, 640u * 3u * 480u);
     ASSERT_EQ(g.control->Run(), S_OK);
     EXPECT_TRUE(callback->waitForCalls(2));
