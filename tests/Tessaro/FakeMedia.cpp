@@ -1,21 +1,10 @@
 #include "FakeMedia.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace fake {
 
 namespace {
 
 World* g_world = nullptr;
-
-template <typename T>
-void ReleaseAndClear(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 // Counts itself among the world's live objects.
 struct Tracked {
@@ -55,15 +44,10 @@ public:
             return handOut<IMoniker>(ppv);
         return E_NOINTERFACE;
     }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
-        World::Current().log.push_back("bind " + std::to_string(m_index));
+    // The listing never binds a device; the capture graph's tests bind real ones.
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** ppv) override {
         *ppv = nullptr;
-        if (m_device.bindResult != S_OK)
-            return m_device.bindResult;
-        Filter* f = new Filter(Filter::Role::Capture);
-        HRESULT hr = f->QueryInterface(riid, ppv);
-        f->Release();
-        return hr;
+        return E_NOTIMPL;
     }
     HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
         *ppv = nullptr;
@@ -144,69 +128,6 @@ public:
     }
 };
 
-class Builder : public com::ComObject<ICaptureGraphBuilder2>, Tracked {
-public:
-    ~Builder() override { ReleaseAndClear(m_graph); }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_ICaptureGraphBuilder2)
-            return handOut<ICaptureGraphBuilder2>(ppv);
-        return E_NOINTERFACE;
-    }
-    HRESULT SetFiltergraph(IGraphBuilder* graph) override {
-        if (World::Current().setFiltergraphResult != S_OK)
-            return World::Current().setFiltergraphResult;
-        ReleaseAndClear(m_graph);
-        m_graph = graph;
-        m_graph->AddRef();
-        return S_OK;
-    }
-    HRESULT GetFiltergraph(IGraphBuilder**) override { return E_NOTIMPL; }
-    HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* f, REFIID riid,
-                          void** ppv) override {
-        World& w = World::Current();
-        *ppv = nullptr;
-        if (category == nullptr || *category != PIN_CATEGORY_CAPTURE ||
-            riid != IID_IAMStreamConfig || f != static_cast<IBaseFilter*>(w.capture))
-            return E_INVALIDARG;
-        const HRESULT hr =
-            *type == MEDIATYPE_Interleaved ? w.findInterleavedResult : w.findVideoResult;
-        if (hr != S_OK)
-            return hr;
-        *ppv = static_cast<IAMStreamConfig*>(new StreamConfig);
-        return S_OK;
-    }
-    // Connects the capture filter's output to the grabber's input at the current format.
-    HRESULT RenderStream(const GUID*, const GUID*, IUnknown* source, IBaseFilter*,
-                         IBaseFilter* sink) override {
-        World& w = World::Current();
-        w.log.push_back("render");
-        if (!w.capture || !w.grabber || source != static_cast<IBaseFilter*>(w.capture) ||
-            sink != static_cast<IBaseFilter*>(w.grabber))
-            return E_INVALIDARG;
-        if (w.capture->output()->peer())
-            return VFW_E_ALREADY_CONNECTED;
-        if (w.insertFilterOnRender) {
-            Filter* middle = new Filter(Filter::Role::Middle);
-            m_graph->AddFilter(middle, u"Middle");
-            middle->Release();
-            Pin::Join(w.capture->output(), middle->input());
-            Pin::Join(middle->output(), w.grabber->input());
-        } else {
-            Pin::Join(w.capture->output(), w.grabber->input());
-        }
-        w.grabber->connected = w.current;
-        return S_OK;
-    }
-    HRESULT FindPin(IUnknown*, PIN_DIRECTION, const GUID*, const GUID*, BOOL, int,
-                    IPin**) override {
-        return E_NOTIMPL;
-    }
-
-private:
-    IGraphBuilder* m_graph = nullptr;
-};
-
 }  // namespace
 
 // ---- World ----------------------------------------------------------------------------
@@ -220,30 +141,6 @@ World::~World() {
 }
 World& World::Current() {
     return *g_world;
-}
-
-AM_MEDIA_TYPE* NewVideoType(const GUID& formatType, ULONG formatBytes, LONG width, LONG height) {
-    auto* mt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    std::memset(mt, 0, sizeof *mt);
-    mt->majortype = MEDIATYPE_Video;
-    mt->subtype = MEDIASUBTYPE_RGB24;
-    mt->formattype = formatType;
-    if (formatBytes > 0) {
-        mt->cbFormat = formatBytes;
-        mt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(formatBytes));
-        std::memset(mt->pbFormat, 0, formatBytes);
-        if (formatBytes >= sizeof(VIDEOINFOHEADER)) {
-            auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
-            vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            vih->bmiHeader.biWidth = width;
-            vih->bmiHeader.biHeight = height;
-            vih->bmiHeader.biPlanes = 1;
-            vih->bmiHeader.biBitCount = 24;
-            vih->bmiHeader.biSizeImage =
-                static_cast<DWORD>(((width * 3 + 3) & ~3) * (height < 0 ? -height : height));
-        }
-    }
-    return mt;
 }
 
 // ---- Factories ------------------------------------------------------------------------
@@ -292,301 +189,253 @@ Classes::Classes(World&) {
     registrations.emplace_back(CLSID_SystemDeviceEnum, [this](REFIID riid, void** ppv) {
         return ++devEnums == failDevEnum ? E_OUTOFMEMORY : HandOutNew(new DevEnum, riid, ppv);
     });
-    registrations.emplace_back(CLSID_FilterGraph, [this](REFIID riid, void** ppv) {
-        return ++graphs == failGraph ? E_OUTOFMEMORY : HandOutNew(new Graph, riid, ppv);
-    });
-    registrations.emplace_back(CLSID_SampleGrabber, [this](REFIID riid, void** ppv) {
-        return ++grabbers == failGrabber ? E_OUTOFMEMORY
-                                         : HandOutNew(new Filter(Filter::Role::Grabber), riid, ppv);
-    });
-    registrations.emplace_back(CLSID_CaptureGraphBuilder2, [this](REFIID riid, void** ppv) {
-        return ++builders == failBuilder ? E_OUTOFMEMORY : HandOutNew(new Builder, riid, ppv);
-    });
-}
-
-// ---- Filters and pins -----------------------------------------------------------------
-
-Filter::Filter(Role role) : m_role(role) {
-    World& w = World::Current();
-    w.live++;
-    if (role != Role::Capture)
-        m_input = new Pin(this, PINDIR_INPUT);
-    m_output = new Pin(this, PINDIR_OUTPUT);  // the grabber's stays unconnected
-    if (role == Role::Capture)
-        w.capture = this;
-    if (role == Role::Grabber)
-        w.grabber = this;
-}
-
-Filter::~Filter() {
-    World& w = World::Current();
-    for (Pin* p : {m_input, m_output}) {
-        if (p) {
-            p->Orphan();
-            p->Release();
-        }
-    }
-    if (w.capture == this)
-        w.capture = nullptr;
-    if (w.grabber == this) {
-        w.grabber = nullptr;
-        ReleaseAndClear(w.callback);
-    }
-    w.live--;
-}
-
-HRESULT Filter::QueryInterface(REFIID riid, void** ppv) {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IBaseFilter || riid == IID_IMediaFilter ||
-        riid == IID_IPersist)
-        return handOut<IBaseFilter>(ppv);
-    if (riid == IID_ISampleGrabber && m_role == Role::Grabber &&
-        World::Current().grabberHasInterface)
-        return handOut<ISampleGrabber>(ppv);
-    return E_NOINTERFACE;
-}
-
-HRESULT Filter::GetState(DWORD, FILTER_STATE* s) {
-    *s = State_Stopped;
-    return S_OK;
-}
-
-HRESULT Filter::GetSyncSource(IReferenceClock** c) {
-    *c = nullptr;
-    return S_OK;
-}
-
-HRESULT Filter::EnumPins(IEnumPins** out) {
-    std::vector<Pin*> pins;
-    for (Pin* p : {m_input, m_output})
-        if (p)
-            pins.push_back(p);
-    // The filter outlives the walk over its pins.
-    *out = new Enumerator<IEnumPins, IPin>(IID_IEnumPins, pins.size(), [pins](size_t i) {
-        pins[i]->AddRef();
-        return static_cast<IPin*>(pins[i]);
-    });
-    return S_OK;
-}
-
-HRESULT Filter::FindPin(LPCWSTR, IPin** p) {
-    *p = nullptr;
-    return VFW_E_NOT_FOUND;
-}
-
-HRESULT Filter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR) {
-    inGraph = graph != nullptr;
-    return S_OK;
-}
-
-HRESULT Filter::SetMediaType(const AM_MEDIA_TYPE* type) {
-    World& w = World::Current();
-    if (w.setMediaTypeResult != S_OK)
-        return w.setMediaTypeResult;
-    if (type->majortype != MEDIATYPE_Video || type->subtype != MEDIASUBTYPE_RGB24 ||
-        type->formattype != FORMAT_VideoInfo || type->cbFormat != 0)
-        return E_INVALIDARG;
-    return S_OK;
-}
-
-HRESULT Filter::GetConnectedMediaType(AM_MEDIA_TYPE* type) {
-    if (!m_input || !m_input->peer())
-        return VFW_E_NOT_CONNECTED;
-    AM_MEDIA_TYPE* mt =
-        NewVideoType(FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), connected.width, connected.height);
-    *type = *mt;
-    CoTaskMemFree(mt);  // the contents now belong to the caller
-    return S_OK;
-}
-
-HRESULT Filter::SetBufferSamples(BOOL buffer) {
-    World::Current().bufferSamples = buffer;
-    return S_OK;
-}
-
-HRESULT Filter::SetCallback(ISampleGrabberCB* callback, LONG which) {
-    World& w = World::Current();
-    if (callback)
-        callback->AddRef();
-    ReleaseAndClear(w.callback);
-    w.callback = callback;
-    w.callbackWhich = which;
-    return S_OK;
-}
-
-Pin::~Pin() {
-    ReleaseAndClear(m_peer);
-    World::Current().live--;
-}
-
-void Pin::Join(Pin* out, Pin* in) {
-    out->m_peer = in;
-    in->AddRef();
-    in->m_peer = out;
-    out->AddRef();
-}
-
-HRESULT Pin::QueryInterface(REFIID riid, void** ppv) {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPin)
-        return handOut<IPin>(ppv);
-    return E_NOINTERFACE;
-}
-
-HRESULT Pin::Disconnect() {
-    if (!m_peer)
-        return S_FALSE;
-    ReleaseAndClear(m_peer);
-    return S_OK;
-}
-
-HRESULT Pin::ConnectedTo(IPin** pin) {
-    *pin = m_peer;
-    if (!m_peer)
-        return VFW_E_NOT_CONNECTED;
-    m_peer->AddRef();
-    return S_OK;
-}
-
-HRESULT Pin::QueryPinInfo(PIN_INFO* info) {
-    if (failPinInfo)
-        return E_FAIL;
-    info->pFilter = m_owner;
-    if (m_owner)
-        m_owner->AddRef();
-    info->dir = m_dir;
-    info->achName[0] = 0;
-    return S_OK;
-}
-
-HRESULT Pin::QueryDirection(PIN_DIRECTION* dir) {
-    *dir = m_dir;
-    return S_OK;
-}
-
-// ---- Graph ----------------------------------------------------------------------------
-
-Graph::Graph() {
-    World::Current().live++;
-    World::Current().graph = this;
-}
-
-Graph::~Graph() {
-    for (IBaseFilter* f : m_filters) {
-        f->JoinFilterGraph(nullptr, nullptr);
-        f->Release();
-    }
-    World::Current().graph = nullptr;
-    World::Current().live--;
-}
-
-bool Graph::Holds(Filter* f) const {
-    return std::find(m_filters.begin(), m_filters.end(), static_cast<IBaseFilter*>(f)) !=
-           m_filters.end();
-}
-
-HRESULT Graph::QueryInterface(REFIID riid, void** ppv) {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IGraphBuilder || riid == IID_IFilterGraph)
-        return handOut<IGraphBuilder>(ppv);
-    if (riid == IID_IMediaControl && World::Current().graphHasMediaControl)
-        return handOut<IMediaControl>(ppv);
-    return E_NOINTERFACE;
-}
-
-HRESULT Graph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
-    if (++m_addCalls == World::Current().failAddFilterCall)
-        return E_FAIL;
-    filter->AddRef();
-    m_filters.push_back(filter);
-    names.push_back(name);
-    filter->JoinFilterGraph(this, name);
-    return S_OK;
-}
-
-HRESULT Graph::RemoveFilter(IBaseFilter* filter) {
-    auto it = std::find(m_filters.begin(), m_filters.end(), filter);
-    if (it == m_filters.end())
-        return VFW_E_NOT_FOUND;
-    World::Current().log.push_back(
-        "remove " + std::string(static_cast<Filter*>(filter) == World::Current().grabber
-                                    ? "grabber"
-                                    : "filter"));
-    m_filters.erase(it);
-    filter->JoinFilterGraph(nullptr, nullptr);
-    filter->Release();
-    return S_OK;
-}
-
-HRESULT Graph::Disconnect(IPin* pin) {
-    World::Current().log.push_back("disconnect");
-    return pin->Disconnect();
-}
-
-HRESULT Graph::GetState(LONG, OAFilterState* s) {
-    *s = State_Stopped;
-    return S_OK;
-}
-
-// ---- Stream configuration -------------------------------------------------------------
-
-StreamConfig::StreamConfig() {
-    World::Current().live++;
-    World::Current().config = this;
-}
-
-StreamConfig::~StreamConfig() {
-    World::Current().config = nullptr;
-    World::Current().live--;
-}
-
-HRESULT StreamConfig::QueryInterface(REFIID riid, void** ppv) {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IAMStreamConfig)
-        return handOut<IAMStreamConfig>(ppv);
-    return E_NOINTERFACE;
-}
-
-HRESULT StreamConfig::SetFormat(AM_MEDIA_TYPE* pmt) {
-    World& w = World::Current();
-    const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
-    w.requests.push_back({bih.biWidth, bih.biHeight});
-    if (!w.accepted.count({bih.biWidth, bih.biHeight < 0 ? -bih.biHeight : bih.biHeight}))
-        return VFW_E_INVALIDMEDIATYPE;
-    w.current = {bih.biWidth, bih.biHeight < 0 ? -bih.biHeight : bih.biHeight};
-    return S_OK;
-}
-
-HRESULT StreamConfig::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    World& w = World::Current();
-    *ppmt = nullptr;
-    if (w.getFormatResult != S_OK)
-        return w.getFormatResult;
-    *ppmt = NewVideoType(FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), w.current.width,
-                         w.currentTopDown ? -w.current.height : w.current.height);
-    return S_OK;
-}
-
-HRESULT StreamConfig::GetNumberOfCapabilities(int* count, int* size) {
-    World& w = World::Current();
-    if (w.numberOfCapsResult != S_OK)
-        return w.numberOfCapsResult;
-    *count = static_cast<int>(w.caps.size());
-    *size = w.capsSize;
-    return S_OK;
-}
-
-HRESULT StreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** ppmt, BYTE* scc) {
-    World& w = World::Current();
-    *ppmt = nullptr;
-    if (index < 0 || index >= static_cast<int>(w.caps.size()))
-        return E_INVALIDARG;
-    const Caps& c = w.caps[index];
-    if (FAILED(c.result))
-        return c.result;
-    std::memset(scc, 0, sizeof(VIDEO_STREAM_CONFIG_CAPS));
-    *ppmt = NewVideoType(c.formatType, c.formatBytes, w.current.width, w.current.height);
-    return c.result;
 }
 
 }  // namespace fake
+
+namespace proxy {
+
+namespace {
+
+using com::ComPtr;
+
+template <typename T>
+HRESULT handOutNew(T* object, REFIID riid, void** ppv) {
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+class MonikerProxy final : public com::ComObject<IMoniker> {
+public:
+    MonikerProxy(IMoniker* inner, int index, const DeviceFaults& faults)
+        : m_inner(ComPtr<IMoniker>::attach(inner)), m_index(index), m_faults(faults) {
+        m_faults.log->push_back("take " + std::to_string(index));
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<IMoniker>(riid, ppv, IID_IMoniker);
+    }
+    HRESULT BindToObject(IBindCtx* ctx, IMoniker* left, REFIID riid, void** ppv) override {
+        m_faults.log->push_back("bind " + std::to_string(m_index));
+        if (m_index == m_faults.refuseBind) {
+            *ppv = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        if (m_faults.bindInstead)
+            return m_faults.bindInstead(riid, ppv);
+        return m_inner->BindToObject(ctx, left, riid, ppv);
+    }
+    HRESULT BindToStorage(IBindCtx* ctx, IMoniker* left, REFIID riid, void** ppv) override {
+        return m_inner->BindToStorage(ctx, left, riid, ppv);
+    }
+
+private:
+    ~MonikerProxy() override { m_faults.log->push_back("release " + std::to_string(m_index)); }
+
+    ComPtr<IMoniker> m_inner;
+    int m_index;
+    DeviceFaults m_faults;
+};
+
+class MonikersProxy final : public com::ComObject<IEnumMoniker> {
+public:
+    MonikersProxy(IEnumMoniker* inner, const DeviceFaults& faults)
+        : m_inner(ComPtr<IEnumMoniker>::attach(inner)), m_faults(faults) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<IEnumMoniker>(riid, ppv, IID_IEnumMoniker);
+    }
+    HRESULT Next(ULONG count, IMoniker** out, ULONG* fetched) override {
+        ULONG n = 0;
+        const HRESULT hr = m_inner->Next(count, out, &n);
+        for (ULONG i = 0; i < n; ++i)
+            out[i] = new MonikerProxy(out[i], m_next++, m_faults);
+        if (fetched)
+            *fetched = n;
+        return hr;
+    }
+    HRESULT Skip(ULONG count) override { return m_inner->Skip(count); }
+    HRESULT Reset() override {
+        m_next = 0;
+        return m_inner->Reset();
+    }
+    HRESULT Clone(IEnumMoniker** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    ComPtr<IEnumMoniker> m_inner;
+    DeviceFaults m_faults;
+    int m_next = 0;
+};
+
+class DevicesProxy final : public com::ComObject<ICreateDevEnum> {
+public:
+    DevicesProxy(ICreateDevEnum* inner, DeviceFaults faults)
+        : m_inner(ComPtr<ICreateDevEnum>::attach(inner)), m_faults(std::move(faults)) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<ICreateDevEnum>(riid, ppv, IID_ICreateDevEnum);
+    }
+    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD flags) override {
+        *out = nullptr;
+        if (m_faults.classEnumerator != S_OK)
+            return m_faults.classEnumerator;
+        IEnumMoniker* inner = nullptr;
+        const HRESULT hr = m_inner->CreateClassEnumerator(category, &inner, flags);
+        if (inner)
+            *out = new MonikersProxy(inner, m_faults);
+        return hr;
+    }
+
+private:
+    ComPtr<ICreateDevEnum> m_inner;
+    DeviceFaults m_faults;
+};
+
+class GrabberProxy final : public com::ComObject<IBaseFilter, ISampleGrabber> {
+public:
+    GrabberProxy(IBaseFilter* filter, ISampleGrabber* grabber, HRESULT refusal)
+        : m_filter(ComPtr<IBaseFilter>::attach(filter)),
+          m_grabber(ComPtr<ISampleGrabber>::attach(grabber)),
+          m_refusal(refusal) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IBaseFilter || riid == IID_IMediaFilter ||
+            riid == IID_IPersist)
+            return handOut<IBaseFilter>(ppv);
+        if (riid == IID_ISampleGrabber)
+            return handOut<ISampleGrabber>(ppv);
+        return E_NOINTERFACE;
+    }
+    HRESULT GetClassID(CLSID* id) override { return m_filter->GetClassID(id); }
+    HRESULT Stop() override { return m_filter->Stop(); }
+    HRESULT Pause() override { return m_filter->Pause(); }
+    HRESULT Run(REFERENCE_TIME t) override { return m_filter->Run(t); }
+    HRESULT GetState(DWORD ms, FILTER_STATE* s) override { return m_filter->GetState(ms, s); }
+    HRESULT SetSyncSource(IReferenceClock* c) override { return m_filter->SetSyncSource(c); }
+    HRESULT GetSyncSource(IReferenceClock** c) override { return m_filter->GetSyncSource(c); }
+    HRESULT EnumPins(IEnumPins** e) override { return m_filter->EnumPins(e); }
+    HRESULT FindPin(LPCWSTR id, IPin** p) override { return m_filter->FindPin(id, p); }
+    HRESULT QueryFilterInfo(FILTER_INFO* i) override { return m_filter->QueryFilterInfo(i); }
+    HRESULT JoinFilterGraph(IFilterGraph* g, LPCWSTR n) override {
+        return m_filter->JoinFilterGraph(g, n);
+    }
+    HRESULT QueryVendorInfo(LPWSTR* v) override { return m_filter->QueryVendorInfo(v); }
+
+    HRESULT SetOneShot(BOOL b) override { return m_grabber->SetOneShot(b); }
+    HRESULT SetMediaType(const AM_MEDIA_TYPE*) override { return m_refusal; }
+    HRESULT GetConnectedMediaType(AM_MEDIA_TYPE* t) override {
+        return m_grabber->GetConnectedMediaType(t);
+    }
+    HRESULT SetBufferSamples(BOOL b) override { return m_grabber->SetBufferSamples(b); }
+    HRESULT GetCurrentBuffer(LONG* size, LONG* buffer) override {
+        return m_grabber->GetCurrentBuffer(size, buffer);
+    }
+    HRESULT GetCurrentSample(IMediaSample** s) override { return m_grabber->GetCurrentSample(s); }
+    HRESULT SetCallback(ISampleGrabberCB* cb, LONG which) override {
+        return m_grabber->SetCallback(cb, which);
+    }
+
+private:
+    ComPtr<IBaseFilter> m_filter;
+    ComPtr<ISampleGrabber> m_grabber;
+    HRESULT m_refusal;
+};
+
+class ConfigProxy final : public com::ComObject<IAMStreamConfig> {
+public:
+    ConfigProxy(IAMStreamConfig* inner, ConfigFaults faults)
+        : m_inner(ComPtr<IAMStreamConfig>::attach(inner)), m_faults(std::move(faults)) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return queryOnly<IAMStreamConfig>(riid, ppv, IID_IAMStreamConfig);
+    }
+    HRESULT SetFormat(AM_MEDIA_TYPE* mt) override {
+        const HRESULT hr = m_inner->SetFormat(mt);
+        const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
+        m_faults.requests->push_back(std::to_string(bih.biWidth) + "x" +
+                                     std::to_string(bih.biHeight) +
+                                     (hr == S_OK ? " ok" : " refused"));
+        return hr;
+    }
+    HRESULT GetFormat(AM_MEDIA_TYPE** mt) override {
+        if (m_faults.currentFormat != S_OK) {
+            *mt = nullptr;
+            return m_faults.currentFormat;
+        }
+        const HRESULT hr = m_inner->GetFormat(mt);
+        if (hr == S_OK && m_faults.currentTopDown)
+            reinterpret_cast<VIDEOINFOHEADER*>((*mt)->pbFormat)->bmiHeader.biHeight *= -1;
+        return hr;
+    }
+    HRESULT GetNumberOfCapabilities(int* count, int* size) override {
+        if (m_faults.capabilityCount != S_OK)
+            return m_faults.capabilityCount;
+        const HRESULT hr = m_inner->GetNumberOfCapabilities(count, size);
+        if (m_faults.capsCount >= 0)
+            *count = m_faults.capsCount;
+        if (m_faults.capsSize > 0)
+            *size = m_faults.capsSize;
+        return hr;
+    }
+    HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override {
+        if (m_faults.streamCaps != S_OK) {
+            *mt = nullptr;
+            return m_faults.streamCaps;
+        }
+        const HRESULT hr = m_inner->GetStreamCaps(index, mt, caps);
+        if (hr != S_OK)
+            return hr;
+        if (m_faults.formatType != GUID_NULL)
+            (*mt)->formattype = m_faults.formatType;
+        if (m_faults.formatBytes == 0) {
+            CoTaskMemFree((*mt)->pbFormat);
+            (*mt)->pbFormat = nullptr;
+            (*mt)->cbFormat = 0;
+        } else if (m_faults.formatBytes > 0) {
+            (*mt)->cbFormat = static_cast<ULONG>(m_faults.formatBytes);
+        }
+        return hr;
+    }
+
+private:
+    ComPtr<IAMStreamConfig> m_inner;
+    ConfigFaults m_faults;
+};
+
+}  // namespace
+
+Creator devices(std::vector<std::shared_ptr<CaptureSource>> sources, DeviceFaults faults) {
+    Creator real = devicesOf(std::move(sources));
+    return [real, faults](REFIID riid, void** ppv) {
+        ICreateDevEnum* inner = nullptr;
+        const HRESULT hr = real(IID_ICreateDevEnum, reinterpret_cast<void**>(&inner));
+        if (FAILED(hr))
+            return hr;
+        return handOutNew(new DevicesProxy(inner, faults), riid, ppv);
+    };
+}
+
+Creator grabberRefusingTypes(HRESULT hr) {
+    Creator real = platformClass(CLSID_SampleGrabber);
+    return [real, hr](REFIID riid, void** ppv) {
+        IBaseFilter* filter = nullptr;
+        HRESULT made = real(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+        if (FAILED(made))
+            return made;
+        ISampleGrabber* grabber = nullptr;
+        made = filter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber));
+        if (FAILED(made)) {
+            filter->Release();
+            return made;
+        }
+        return handOutNew(new GrabberProxy(filter, grabber, hr), riid, ppv);
+    };
+}
+
+std::function<IAMStreamConfig*(IAMStreamConfig*)> config(ConfigFaults faults) {
+    return [faults](IAMStreamConfig* real) -> IAMStreamConfig* {
+        return new ConfigProxy(real, faults);
+    };
+}
+
+}  // namespace proxy

@@ -51,3 +51,19 @@ quit_with_escape() {
     wait_for_end "the program did not end"
     grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
 }
+
+# screen FILE: a screenshot of the whole screen (the pointer is not in it).
+screen() { import -window root "$1" 2>/dev/null || fail "no screenshot"; }
+# region FILE X Y W H OUT: the part of screenshot FILE under dialog units X, Y, W x H.
+region() {
+    local left top right bottom
+    read -r left top <<<"$(at "$2" "$3")"
+    read -r right bottom <<<"$(at $(($2 + $4)) $(($3 + $5)))"
+    convert "$1" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$6" ||
+        fail "cannot crop $1"
+}
+# differing A B [FUZZ]: how many pixels of two images of one size differ by more than FUZZ
+# (a percentage, 0 by default).
+differing() {
+    compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'
+}

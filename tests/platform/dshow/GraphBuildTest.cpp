@@ -1,8 +1,8 @@
-// Building the capture graph step by step as the program does, a failure at each step,
-// reconnection and teardown, with every object freed at the end.
+// The framework under the capture graph: the grabber connected through a Smart Tee,
+// reconnection and teardown with every object freed, the grabber's media type, the capture
+// graph builder's rendering and the graph's filter names.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 
@@ -67,8 +67,7 @@ TEST_F(GraphBuild, BuildsTheCaptureGraphAndTearsItDown) {
     CaptureGraph g;
     g.width = 33;
     g.height = 20;
-    ASSERT_EQ(buildGraph(g, 1, m_callback), 0);
-    EXPECT_FALSE(g.sizeRefused);
+    ASSERT_EQ(buildGraph(g, m_callback), S_OK);
     EXPECT_EQ(source->currentFormat().width, 33) << "the size request reached the device";
     EXPECT_EQ(g.connectedImageSize, 100u * 20u) << "33 pixels need 99 bytes, padded to 100";
     EXPECT_GT(m_callback->references(), 1u) << "the grabber holds the callback";
@@ -88,116 +87,11 @@ TEST_F(GraphBuild, BuildsTheCaptureGraphAndTearsItDown) {
     EXPECT_EQ(m_callback->references(), 1u);
 }
 
-TEST_F(GraphBuild, RefusedSizeTakesTheDevicesSize) {
-    auto source = std::make_shared<FakeSource>();
-    ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({source}));
-    CaptureGraph g;
-    g.width = 1000;
-    g.height = 700;
-    ASSERT_EQ(buildGraph(g, 1, m_callback), 0);
-    EXPECT_TRUE(g.sizeRefused);
-    EXPECT_EQ(g.width, 64);
-    EXPECT_EQ(g.height, 48);
-    EXPECT_EQ(g.connectedImageSize, 192u * 48u);
-    teardown(g);
-}
-
-TEST_F(GraphBuild, DeviceNumberCountsEveryMoniker) {
-    // The nameless first device still counts; each device has its own first format.
-    auto first = std::make_shared<FakeSource>("", std::vector<CaptureFormat>{{16, 8, 333333}});
-    auto second = std::make_shared<FakeSource>("B", std::vector<CaptureFormat>{{24, 8, 333333}});
-    auto third = std::make_shared<FakeSource>("C", std::vector<CaptureFormat>{{32, 8, 333333}});
-    ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({first, second, third}));
-    for (auto [number, width] : {std::pair{1, 16}, {2, 24}, {3, 32}}) {
-        CaptureGraph g;
-        ASSERT_EQ(buildGraph(g, number, m_callback), 0) << number;
-        EXPECT_EQ(g.connectedImageSize, static_cast<DWORD>(width * 3 * 8)) << "device " << number;
-        teardown(g);
-    }
-    for (int number : {0, 4}) {
-        CaptureGraph g;
-        EXPECT_EQ(buildGraph(g, number, m_callback), -4) << "no device " << number;
-        teardown(g);
-    }
-}
-
-TEST_F(GraphBuild, EachStepFailsWithItsCode) {
-    auto source = std::make_shared<FakeSource>();
-    using Overrides = std::vector<std::unique_ptr<ClassOverride>>;
-    auto with = [](REFCLSID clsid, Creator creator) {
-        Overrides o;
-        o.push_back(std::make_unique<ClassOverride>(clsid, std::move(creator)));
-        return o;
-    };
-    auto devicesBound = [](Creator binder) { return devicesBindingTo({std::move(binder)}); };
-    auto secondBuilderFails = [] {
-        auto made = std::make_shared<int>(0);
-        return Creator([made](REFIID riid, void** ppv) {
-            return ++*made == 2 ? failWith(E_OUTOFMEMORY)(riid, ppv)
-                                : platformClass(CLSID_CaptureGraphBuilder2)(riid, ppv);
-        });
-    };
-    struct Case {
-        int code;
-        std::function<Overrides()> overrides;
-    } cases[] = {
-        {-2, [&] { return with(CLSID_SystemDeviceEnum, failWith(E_OUTOFMEMORY)); }},
-        {-3, [&] { return with(CLSID_SystemDeviceEnum, devicesOf({})); }},
-        {-5, [&] { return with(CLSID_SystemDeviceEnum, devicesBound(failWith(E_FAIL))); }},
-        {-6, [&] { return with(CLSID_FilterGraph, failWith(E_OUTOFMEMORY)); }},
-        {-7,
-         [&] {
-             return with(CLSID_FilterGraph,
-                         graphProxy({.hideMediaControl = true, .refuseName = u""}));
-         }},
-        {-8, [&] { return with(CLSID_FilterGraph, graphProxy({.refuseName = u"Video Capture"})); }},
-        {-9, [&] { return with(CLSID_SampleGrabber, failWith(REGDB_E_CLASSNOTREG)); }},
-        {-10, [&] { return with(CLSID_SampleGrabber, platformClass(CLSID_NullRenderer)); }},
-        {-11, [&] { return with(CLSID_SampleGrabber, refusingGrabber()); }},
-        {-12, [&] { return with(CLSID_FilterGraph, graphProxy({.refuseName = u"SamGra"})); }},
-        {-13, [&] { return with(CLSID_CaptureGraphBuilder2, failWith(E_OUTOFMEMORY)); }},
-        {-14,
-         [&] { return with(CLSID_CaptureGraphBuilder2, builderProxy({.refuseGraph = true})); }},
-        {-15, [&] { return with(CLSID_CaptureGraphBuilder2, secondBuilderFails()); }},
-        {-16,
-         [&] {
-             return with(CLSID_SystemDeviceEnum, devicesBound(platformClass(CLSID_NullRenderer)));
-         }},
-        {-17,
-         [&] {
-             return with(CLSID_CaptureGraphBuilder2, builderProxy({.failingStreamConfig = true}));
-         }},
-    };
-    for (const Case& c : cases) {
-        ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({source}));
-        LONG live = liveObjectCount();
-        {
-            Overrides overrides = c.overrides();
-            CaptureGraph g;
-            EXPECT_EQ(buildGraph(g, 1, m_callback), c.code);
-            teardown(g);
-        }
-        EXPECT_EQ(liveObjectCount(), live) << "step " << c.code << " left an object behind";
-        EXPECT_EQ(m_callback->references(), 1u) << "step " << c.code;
-    }
-}
-
-TEST_F(GraphBuild, ComAlreadyInitialisedFailsFirstAndStaysInitialised) {
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    CaptureGraph g;
-    EXPECT_EQ(buildGraph(g, 1, m_callback), -1);
-    teardown(g);
-    EXPECT_EQ(CoInitialize(nullptr), S_FALSE) << "teardown must not undo the caller's COM";
-    // Three initialisations are open: ours, the build's S_FALSE one and the check's.
-    for (int i = 0; i < 3; ++i)
-        CoUninitialize();
-}
-
 TEST_F(GraphBuild, DownstreamWalksDisconnectOrRemove) {
     auto source = std::make_shared<FakeSource>();
     ClassOverride devices(CLSID_SystemDeviceEnum, devicesOf({source}));
     CaptureGraph g;
-    ASSERT_EQ(buildGraph(g, 1, m_callback), 0);
+    ASSERT_EQ(buildGraph(g, m_callback), S_OK);
 
     disconnectDownstream(g.graph, g.capture);
     EXPECT_EQ(filterNames(g.graph).size(), 3u) << "disconnected filters stay in the graph";
@@ -207,7 +101,7 @@ TEST_F(GraphBuild, DownstreamWalksDisconnectOrRemove) {
     EXPECT_EQ(g.grabber->GetConnectedMediaType(&mt), VFW_E_NOT_CONNECTED);
 
     // Reconnecting uses the tee left in the graph instead of adding another.
-    connectGrabber(g);
+    ASSERT_EQ(connectGrabber(g), S_OK);
     EXPECT_EQ(g.connectedImageSize, 192u * 48u);
     EXPECT_EQ(filterNames(g.graph).size(), 3u);
 

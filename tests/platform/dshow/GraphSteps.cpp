@@ -1,7 +1,5 @@
 #include "GraphSteps.h"
 
-#include <cstdlib>
-
 namespace {
 
 template <class T>
@@ -18,69 +16,41 @@ void** out(auto*& p) {
 enum class Walk { Remove, Disconnect };
 
 void walkDownstream(IGraphBuilder* graph, IBaseFilter* filter, Walk walk) {
-    if (!filter)
-        return;
     IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)))
+    if (!filter || FAILED(filter->EnumPins(&pins)))
         return;
-    pins->Reset();
     IPin* pin = nullptr;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
-        if (!pin)
-            continue;
         IPin* peer = nullptr;
-        pin->ConnectedTo(&peer);
-        if (!peer) {
-            pin->Release();
-            continue;
-        }
         PIN_INFO info{};
-        if (FAILED(peer->QueryPinInfo(&info))) {
-            peer->Release();
-            pin->Release();
-            break;
+        if (pin->ConnectedTo(&peer) == S_OK && SUCCEEDED(peer->QueryPinInfo(&info))) {
+            if (info.dir == PINDIR_INPUT) {
+                walkDownstream(graph, info.pFilter, walk);
+                graph->Disconnect(peer);
+                graph->Disconnect(pin);
+                if (walk == Walk::Remove)
+                    graph->RemoveFilter(info.pFilter);
+            }
+            release(info.pFilter);
         }
-        if (info.dir == PINDIR_INPUT) {
-            walkDownstream(graph, info.pFilter, walk);
-            graph->Disconnect(peer);
-            graph->Disconnect(pin);
-            if (walk == Walk::Remove)
-                graph->RemoveFilter(info.pFilter);
-        }
-        release(info.pFilter);
-        peer->Release();
-        pin->Release();
+        release(peer);
+        release(pin);
     }
     pins->Release();
 }
 
-// Asks the driver for the requested size with every VIDEOINFOHEADER capability.
-void requestSize(CaptureGraph& g, int count, int size) {
-    if (size != sizeof(VIDEO_STREAM_CONFIG_CAPS) || count <= 0)
-        return;
-    for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* caps = nullptr;
-        VIDEO_STREAM_CONFIG_CAPS scc;
-        if (FAILED(g.config->GetStreamCaps(i, &caps, reinterpret_cast<BYTE*>(&scc))))
-            continue;
-        if (caps->formattype == FORMAT_VideoInfo && caps->cbFormat >= sizeof(VIDEOINFOHEADER) &&
-            caps->pbFormat) {
-            AM_MEDIA_TYPE* current = nullptr;
-            if (g.config->GetFormat(&current) == S_OK && current && current->pbFormat) {
-                auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat);
-                LONG oldWidth = vih->bmiHeader.biWidth, oldHeight = vih->bmiHeader.biHeight;
-                vih->bmiHeader.biWidth = g.width;
-                vih->bmiHeader.biHeight = g.height;
-                if (g.config->SetFormat(current) != S_OK) {
-                    g.width = oldWidth;
-                    g.height = std::abs(oldHeight);
-                    g.sizeRefused = true;
-                }
-            }
-            deleteMediaType(current);
-        }
-        deleteMediaType(caps);
-    }
+// Asks the device for the graph's size through its current format.
+HRESULT requestSize(CaptureGraph& g) {
+    AM_MEDIA_TYPE* current = nullptr;
+    HRESULT hr = g.config->GetFormat(&current);
+    if (FAILED(hr))
+        return hr;
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat);
+    vih->bmiHeader.biWidth = g.width;
+    vih->bmiHeader.biHeight = g.height;
+    hr = g.config->SetFormat(current);
+    deleteMediaType(current);
+    return hr;
 }
 
 }  // namespace
@@ -88,15 +58,8 @@ void requestSize(CaptureGraph& g, int count, int size) {
 void deleteMediaType(AM_MEDIA_TYPE* mt) {
     if (!mt)
         return;
-    if (mt->cbFormat != 0) {
-        CoTaskMemFree(mt->pbFormat);
-        mt->cbFormat = 0;
-        mt->pbFormat = nullptr;
-    }
-    if (mt->pUnk) {
-        mt->pUnk->Release();
-        mt->pUnk = nullptr;
-    }
+    CoTaskMemFree(mt->pbFormat);
+    release(mt->pUnk);
     CoTaskMemFree(mt);
 }
 
@@ -107,96 +70,75 @@ void disconnectDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
     walkDownstream(graph, filter, Walk::Disconnect);
 }
 
-int buildGraph(CaptureGraph& g, int deviceNumber, ISampleGrabberCB* callback) {
-    if (CoInitialize(nullptr) != S_OK)
-        return -1;
+HRESULT buildGraph(CaptureGraph& g, ISampleGrabberCB* callback) {
+    HRESULT hr = CoInitialize(nullptr);
+    if (hr != S_OK)
+        return FAILED(hr) ? hr : E_UNEXPECTED;
     g.comInitialised = true;
-    const DWORD inproc = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
-    if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, inproc, IID_ICreateDevEnum,
-                         out(g.devEnum)) != S_OK)
-        return -2;
+    const DWORD inproc = CLSCTX_INPROC_SERVER;
+    if (FAILED(hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, inproc, IID_ICreateDevEnum,
+                                     out(g.devEnum))))
+        return hr;
     IEnumMoniker* monikers = nullptr;
-    if (g.devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK ||
-        !monikers)
-        return -3;
-    IMoniker* moniker = nullptr;
-    for (int n = 1; monikers->Next(1, &moniker, nullptr) == S_OK; ++n) {
-        if (n == deviceNumber)
-            break;
-        release(moniker);
-    }
-    bool found = moniker != nullptr;
-    HRESULT bound =
-        found ? moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, out(g.capture)) : E_FAIL;
-    release(moniker);
-    release(monikers);
-    if (!found)
-        return -4;
-    if (bound != S_OK)
-        return -5;
-    if (CoCreateInstance(CLSID_FilterGraph, nullptr, inproc, IID_IGraphBuilder, out(g.graph)) !=
+    if ((hr = g.devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0)) !=
         S_OK)
-        return -6;
-    if (g.graph->QueryInterface(IID_IMediaControl, out(g.control)) != S_OK)
-        return -7;
-    if (g.graph->AddFilter(g.capture, u"Video Capture") != S_OK)
-        return -8;
-    if (CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                         out(g.grabberFilter)) != S_OK)
-        return -9;
-    if (g.grabberFilter->QueryInterface(IID_ISampleGrabber, out(g.grabber)) != S_OK)
-        return -10;
+        return hr;
+    IMoniker* moniker = nullptr;
+    hr = monikers->Next(1, &moniker, nullptr);
+    monikers->Release();
+    if (hr != S_OK)
+        return hr;
+    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, out(g.capture));
+    moniker->Release();
+    if (FAILED(hr) ||
+        FAILED(hr = CoCreateInstance(CLSID_FilterGraph, nullptr, inproc, IID_IGraphBuilder,
+                                     out(g.graph))) ||
+        FAILED(hr = g.graph->QueryInterface(IID_IMediaControl, out(g.control))) ||
+        FAILED(hr = g.graph->AddFilter(g.capture, u"Video Capture")) ||
+        FAILED(hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, inproc, IID_IBaseFilter,
+                                     out(g.grabberFilter))) ||
+        FAILED(hr = g.grabberFilter->QueryInterface(IID_ISampleGrabber, out(g.grabber))))
+        return hr;
     AM_MEDIA_TYPE mt{};
     mt.majortype = MEDIATYPE_Video;
     mt.subtype = MEDIASUBTYPE_RGB24;
     mt.formattype = FORMAT_VideoInfo;
-    if (g.grabber->SetMediaType(&mt) != S_OK)
-        return -11;
-    g.grabber->SetCallback(callback, 1);
-    g.grabber->SetBufferSamples(TRUE);
-    if (g.graph->AddFilter(g.grabberFilter, u"SamGra") != S_OK)
-        return -12;
-    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, inproc, IID_ICaptureGraphBuilder2,
-                         out(g.builder)) != S_OK)
-        return -13;
-    if (g.builder->SetFiltergraph(g.graph) != S_OK)
-        return -14;
-    if (CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2,
-                         g.pageBuilder.putVoid()) != S_OK)
-        return -15;
-    if (g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, g.capture,
-                                 IID_IAMStreamConfig, out(g.config)) != S_OK &&
-        g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g.capture,
-                                 IID_IAMStreamConfig, out(g.config)) != S_OK)
-        return -16;
-    int count = 0, size = 0;
-    if (g.config->GetNumberOfCapabilities(&count, &size) != S_OK)
-        return -17;
-    requestSize(g, count, size);
-    connectGrabber(g);
-    return 0;
+    if (FAILED(hr = g.grabber->SetMediaType(&mt)) ||
+        FAILED(hr = g.grabber->SetCallback(callback, 1)) ||
+        FAILED(hr = g.grabber->SetBufferSamples(TRUE)) ||
+        FAILED(hr = g.graph->AddFilter(g.grabberFilter, u"SamGra")) ||
+        FAILED(hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, inproc,
+                                     IID_ICaptureGraphBuilder2, out(g.builder))) ||
+        FAILED(hr = g.builder->SetFiltergraph(g.graph)) ||
+        FAILED(hr = g.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g.capture,
+                                             IID_IAMStreamConfig, out(g.config))))
+        return hr;
+    if (g.width > 0 && FAILED(hr = requestSize(g)))
+        return hr;
+    return connectGrabber(g);
 }
 
-void connectGrabber(CaptureGraph& g) {
-    g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, g.capture, nullptr,
-                            g.grabberFilter);
+HRESULT connectGrabber(CaptureGraph& g) {
     g.connectedImageSize = 0;
+    HRESULT hr = g.builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, g.capture,
+                                         nullptr, g.grabberFilter);
+    if (FAILED(hr))
+        return hr;
     AM_MEDIA_TYPE mt{};
-    if (g.grabber->GetConnectedMediaType(&mt) == S_OK) {
-        if (mt.pbFormat)
-            g.connectedImageSize =
-                reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biSizeImage;
-        CoTaskMemFree(mt.pbFormat);
-        if (mt.pUnk)
-            mt.pUnk->Release();
-    }
+    if (FAILED(hr = g.grabber->GetConnectedMediaType(&mt)))
+        return hr;
+    if (mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        g.connectedImageSize =
+            reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biSizeImage;
+    CoTaskMemFree(mt.pbFormat);
+    release(mt.pUnk);
+    return g.connectedImageSize ? S_OK : E_UNEXPECTED;
 }
 
 void teardown(CaptureGraph& g) {
     if (g.capture)
         removeDownstream(g.graph, g.capture);
     release(g.config);
-    g.pageBuilder.reset();
     release(g.builder);
     if (g.grabber) {
         g.grabber->SetBufferSamples(FALSE);

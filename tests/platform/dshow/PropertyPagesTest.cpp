@@ -2,6 +2,7 @@
 // listing and applying their controls.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "FakeSource.h"
@@ -128,6 +129,32 @@ TEST_F(PropertyPages, ImageQualityPageEditsTheSourcesControls) {
     ASSERT_EQ(page->Apply(), S_OK);
     EXPECT_EQ(m_source->controls()[0].value, 255);
     EXPECT_EQ(m_source->controls()[1].value, 1);
+}
+
+// The device refuses one control: the others still take their values, the refused one keeps
+// the device's value on the page, and Apply gives the refusal with its cause for the frame.
+TEST_F(PropertyPages, RefusedControlKeepsItsValueAndReportsTheDevicesReason) {
+    ComPtr<IPropertyPageModel> page = openPage(m_filter.get(), CLSID_ImageQualityPropertyPage);
+    m_source->refuseControl(0, captureError(EBUSY));
+    ASSERT_EQ(page->SetValue(0, 200), S_OK);
+    ASSERT_EQ(page->SetValue(1, 1), S_OK);
+    const HRESULT hr = page->Apply();
+    EXPECT_EQ(hr, captureError(EBUSY));
+    EXPECT_EQ(controlOf(page.get(), 0).value, 128) << "the page shows the device's value";
+    EXPECT_EQ(m_source->controls()[0].value, 128);
+    EXPECT_EQ(controlOf(page.get(), 1).value, 1) << "the other control was applied";
+    EXPECT_EQ(m_source->controls()[1].value, 1);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    char text[64] = {};
+    ASSERT_EQ(page->GetErrorText(hr, text, sizeof text), S_OK);
+    EXPECT_STREQ(text, "camera busy: another program is using it");
+
+    // A device pulled out refuses every control with ENODEV.
+    m_source->unplug();
+    ASSERT_EQ(page->SetValue(1, 0), S_OK);
+    EXPECT_EQ(page->Apply(), captureError(ENODEV));
+    EXPECT_EQ(controlOf(page.get(), 1).value, 1);
+    m_source->plugBack();
 }
 
 TEST_F(PropertyPages, PagesRefuseObjectsTheyCannotEdit) {

@@ -1,6 +1,7 @@
 // Running the graph: frames arrive bottom-up on the device's thread with their length, Stop
-// returns only after the last callback, a format change reconnects at the new size, and
-// every object is freed after teardown.
+// returns only after the last callback, a format change reconnects at the new size, a
+// stream that ends by itself is reported through the graph's events, and every object is
+// freed after teardown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "dshow/CaptureDevices.h"
@@ -31,7 +33,7 @@ protected:
         m_devices = std::make_unique<ClassOverride>(CLSID_SystemDeviceEnum, devicesOf({m_source}));
         m_graph.width = 33;
         m_graph.height = 20;
-        ASSERT_EQ(buildGraph(m_graph, 1, m_callback), 0);
+        ASSERT_EQ(buildGraph(m_graph, m_callback), S_OK);
     }
     void TearDown() override {
         teardown(m_graph);
@@ -143,7 +145,7 @@ TEST_F(Streaming, FormatChangeReconnectsAtTheNewSize) {
               S_OK);  // 160 x 120
     EXPECT_EQ(m_graph.config->SetFormat(mt), S_OK);
     deleteMediaType(mt);
-    connectGrabber(m_graph);
+    ASSERT_EQ(connectGrabber(m_graph), S_OK);
     EXPECT_EQ(m_graph.connectedImageSize, 480u * 120u);
 
     int before = m_callback->bufferCalls;
@@ -256,12 +258,61 @@ TEST_F(Streaming, OneShotAndSampleCallbacks) {
     EXPECT_EQ(m_callback->lastFrame().size(), 2000u);
 }
 
-TEST_F(Streaming, DeviceThatCannotStartFailsRun) {
-    m_source->failStart = true;
-    EXPECT_EQ(m_graph.control->Run(), E_FAIL);
+TEST_F(Streaming, DeviceThatCannotStartFailsRunWithItsReason) {
+    m_source->refuseStart = captureError(EBUSY);
+    EXPECT_EQ(m_graph.control->Run(), captureError(EBUSY));
     OAFilterState state = -1;
     m_graph.control->GetState(0, &state);
     EXPECT_EQ(state, State_Stopped);
+    EXPECT_EQ(m_source->starts, 0);
+}
+
+// A stream that ends by itself reaches the graph's owner as an event from the streaming
+// thread: a device gone as EC_DEVICE_LOST naming the capture filter, any other end as
+// EC_ERRORABORT with its reason. No frame follows, and the graph still stops.
+TEST_F(Streaming, StreamEndingByItselfGivesTheGraphsEventAndStopsDelivering) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeSource&)> end;
+        LONG code;
+        LONG_PTR param1;
+    } cases[] = {
+        {"device pulled out", [](FakeSource& s) { s.unplug(); }, EC_DEVICE_LOST,
+         reinterpret_cast<LONG_PTR>(m_graph.capture)},
+        {"damaged frames", [](FakeSource& s) { s.endStream(captureError(EIO)); }, EC_ERRORABORT,
+         captureError(EIO)},
+    };
+    ComPtr<IMediaEvent> events;
+    ASSERT_EQ(m_graph.graph->QueryInterface(IID_IMediaEvent, events.putVoid()), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        EXPECT_EQ(events->GetEvent(&code, &param1, &param2, 0), E_ABORT) << "no event yet";
+        ASSERT_EQ(m_graph.control->Run(), S_OK);
+        ASSERT_TRUE(m_callback->waitForCalls(m_callback->bufferCalls + 2));
+        EXPECT_FALSE(m_source->lost());
+        c.end(*m_source);
+        ASSERT_EQ(events->GetEvent(&code, &param1, &param2, 5000), S_OK) << "no event";
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(param1, c.param1);
+        EXPECT_TRUE(m_source->lost());
+        const int calls = m_callback->bufferCalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(m_callback->bufferCalls, calls) << "a frame came after the end";
+        EXPECT_EQ(events->GetEvent(&code, &param1, &param2, 0), E_ABORT) << "reported once";
+        stopAndCheckQuiet();
+        m_source->plugBack();
+    }
+}
+
+TEST_F(Streaming, DevicePulledOutCannotRunUntilItIsBack) {
+    m_source->unplug();
+    EXPECT_EQ(m_graph.control->Run(), captureError(ENODEV));
+    m_source->plugBack();
+    ASSERT_EQ(m_graph.control->Run(), S_OK);
+    EXPECT_TRUE(m_callback->waitForCalls(2));
+    stopAndCheckQuiet();
 }
 
 TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCamera) {
@@ -297,7 +348,7 @@ TEST(SimulatedCamera, PlatformEnumeratorListsTheSourcesAndStreamsTheSimulatedCam
     CaptureGraph g;
     g.width = 640;
     g.height = 480;
-    ASSERT_EQ(buildGraph(g, 1, callback), 0);
+    ASSERT_EQ(buildGraph(g, callback), S_OK);
     EXPECT_EQ(g.connectedImageSize, 640u * 3u * 480u);
     ASSERT_EQ(g.control->Run(), S_OK);
     EXPECT_TRUE(callback->waitForCalls(2));

@@ -1,7 +1,6 @@
 #include "TestClasses.h"
 
 #include "com/ClassRegistry.h"
-#include "dshow/Enumerators.h"
 
 using com::ComObject;
 using com::ComPtr;
@@ -47,10 +46,13 @@ public:
     }
     HRESULT AddFilter(IBaseFilter* f, LPCWSTR name) override {
         if (name && m_faults.refuseName == name)
-            return E_FAIL;
+            return E_OUTOFMEMORY;
         return m_inner->AddFilter(f, name);
     }
-    HRESULT RemoveFilter(IBaseFilter* f) override { return m_inner->RemoveFilter(f); }
+    HRESULT RemoveFilter(IBaseFilter* f) override {
+        note("remove", f);
+        return m_inner->RemoveFilter(f);
+    }
     HRESULT EnumFilters(IEnumFilters** e) override { return m_inner->EnumFilters(e); }
     HRESULT FindFilterByName(LPCWSTR n, IBaseFilter** f) override {
         return m_inner->FindFilterByName(n, f);
@@ -59,7 +61,15 @@ public:
         return m_inner->ConnectDirect(o, i, mt);
     }
     HRESULT Reconnect(IPin* p) override { return m_inner->Reconnect(p); }
-    HRESULT Disconnect(IPin* p) override { return m_inner->Disconnect(p); }
+    HRESULT Disconnect(IPin* p) override {
+        PIN_INFO info{};
+        if (m_faults.log && p && SUCCEEDED(p->QueryPinInfo(&info))) {
+            note("disconnect", info.pFilter);
+            if (info.pFilter)
+                info.pFilter->Release();
+        }
+        return m_inner->Disconnect(p);
+    }
     HRESULT SetDefaultSyncSource() override { return m_inner->SetDefaultSyncSource(); }
     HRESULT Connect(IPin* o, IPin* i) override { return m_inner->Connect(o, i); }
     HRESULT Render(IPin* o) override { return m_inner->Render(o); }
@@ -72,25 +82,20 @@ public:
     HRESULT ShouldOperationContinue() override { return m_inner->ShouldOperationContinue(); }
 
 private:
+    void note(const char* what, IBaseFilter* f) {
+        FILTER_INFO info{};
+        if (!m_faults.log || !f || FAILED(f->QueryFilterInfo(&info)))
+            return;
+        if (info.pGraph)
+            info.pGraph->Release();
+        std::string name;
+        for (const char16_t* c = info.achName; *c; ++c)
+            name += static_cast<char>(*c);
+        m_faults.log->push_back(std::string(what) + " " + name);
+    }
+
     ComPtr<IGraphBuilder> m_inner;
     GraphFaults m_faults;
-};
-
-class FailingStreamConfig final : public ComObject<IAMStreamConfig> {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return queryOnly<IAMStreamConfig>(riid, ppv, IID_IAMStreamConfig);
-    }
-    HRESULT SetFormat(AM_MEDIA_TYPE*) override { return E_FAIL; }
-    HRESULT GetFormat(AM_MEDIA_TYPE** mt) override {
-        *mt = nullptr;
-        return E_FAIL;
-    }
-    HRESULT GetNumberOfCapabilities(int*, int*) override { return E_FAIL; }
-    HRESULT GetStreamCaps(int, AM_MEDIA_TYPE** mt, BYTE*) override {
-        *mt = nullptr;
-        return E_FAIL;
-    }
 };
 
 class BuilderProxy final : public ComObject<ICaptureGraphBuilder2> {
@@ -101,14 +106,21 @@ public:
         return queryOnly<ICaptureGraphBuilder2>(riid, ppv, IID_ICaptureGraphBuilder2);
     }
     HRESULT SetFiltergraph(IGraphBuilder* g) override {
-        return m_faults.refuseGraph ? E_FAIL : m_inner->SetFiltergraph(g);
+        return m_faults.refuseGraph ? E_UNEXPECTED : m_inner->SetFiltergraph(g);
     }
     HRESULT GetFiltergraph(IGraphBuilder** g) override { return m_inner->GetFiltergraph(g); }
     HRESULT FindInterface(const GUID* c, const GUID* t, IBaseFilter* f, REFIID riid,
                           void** ppv) override {
-        if (m_faults.failingStreamConfig && riid == IID_IAMStreamConfig)
-            return handOutNew<FailingStreamConfig>(riid, ppv);
-        return m_inner->FindInterface(c, t, f, riid, ppv);
+        if (riid != IID_IAMStreamConfig)
+            return m_inner->FindInterface(c, t, f, riid, ppv);
+        if (m_faults.noVideoConfig && t && *t == MEDIATYPE_Video) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        HRESULT hr = m_inner->FindInterface(c, t, f, riid, ppv);
+        if (hr == S_OK && m_faults.wrapConfig)
+            *ppv = m_faults.wrapConfig(static_cast<IAMStreamConfig*>(*ppv));
+        return hr;
     }
     HRESULT RenderStream(const GUID* c, const GUID* t, IUnknown* s, IBaseFilter* m,
                          IBaseFilter* r) override {
@@ -122,87 +134,6 @@ public:
 private:
     ComPtr<ICaptureGraphBuilder2> m_inner;
     BuilderFaults m_faults;
-};
-
-class RefusingGrabber final : public ComObject<IBaseFilter, ISampleGrabber> {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IBaseFilter)
-            return handOut<IBaseFilter>(ppv);
-        if (riid == IID_ISampleGrabber)
-            return handOut<ISampleGrabber>(ppv);
-        return E_NOINTERFACE;
-    }
-    HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
-    HRESULT Stop() override { return S_OK; }
-    HRESULT Pause() override { return S_OK; }
-    HRESULT Run(REFERENCE_TIME) override { return S_OK; }
-    HRESULT GetState(DWORD, FILTER_STATE* s) override {
-        *s = State_Stopped;
-        return S_OK;
-    }
-    HRESULT SetSyncSource(IReferenceClock*) override { return S_OK; }
-    HRESULT GetSyncSource(IReferenceClock** c) override {
-        *c = nullptr;
-        return S_OK;
-    }
-    HRESULT EnumPins(IEnumPins** e) override {
-        *e = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT FindPin(LPCWSTR, IPin** p) override {
-        *p = nullptr;
-        return VFW_E_NOT_FOUND;
-    }
-    HRESULT QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
-    HRESULT JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
-    HRESULT QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
-    HRESULT SetOneShot(BOOL) override { return S_OK; }
-    HRESULT SetMediaType(const AM_MEDIA_TYPE*) override { return E_FAIL; }
-    HRESULT GetConnectedMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
-    HRESULT SetBufferSamples(BOOL) override { return S_OK; }
-    HRESULT GetCurrentBuffer(LONG*, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetCurrentSample(IMediaSample**) override { return E_NOTIMPL; }
-    HRESULT SetCallback(ISampleGrabberCB*, LONG) override { return S_OK; }
-};
-
-class BindingMoniker final : public ComObject<IMoniker> {
-public:
-    explicit BindingMoniker(Creator binder) : m_binder(std::move(binder)) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return queryOnly<IMoniker>(riid, ppv, IID_IMoniker);
-    }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
-        return m_binder(riid, ppv);
-    }
-    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID, void** ppv) override {
-        *ppv = nullptr;
-        return E_FAIL;
-    }
-
-private:
-    Creator m_binder;
-};
-
-class MonikerDevices final : public ComObject<ICreateDevEnum> {
-public:
-    explicit MonikerDevices(std::vector<Creator> binders) : m_binders(std::move(binders)) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return queryOnly<ICreateDevEnum>(riid, ppv, IID_ICreateDevEnum);
-    }
-    HRESULT CreateClassEnumerator(REFCLSID, IEnumMoniker** ppEnum, DWORD) override {
-        std::vector<IMoniker*> monikers;
-        for (const Creator& binder : m_binders)
-            monikers.push_back(new BindingMoniker(binder));
-        *ppEnum = new dshow::SnapshotEnum<IEnumMoniker, IMoniker>(IID_IEnumMoniker, monikers);
-        for (IMoniker* m : monikers)
-            m->Release();
-        return S_OK;
-    }
-
-private:
-    std::vector<Creator> m_binders;
 };
 
 HRESULT createPlatformObject(REFCLSID clsid, REFIID riid, void** ppv) {
@@ -250,10 +181,6 @@ Creator builderProxy(BuilderFaults faults) {
     };
 }
 
-Creator refusingGrabber() {
-    return [](REFIID riid, void** ppv) { return handOutNew<RefusingGrabber>(riid, ppv); };
-}
-
 Creator platformClass(REFCLSID clsid) {
     CLSID copy = clsid;
     return [copy](REFIID riid, void** ppv) { return createPlatformObject(copy, riid, ppv); };
@@ -266,11 +193,5 @@ Creator devicesOf(std::vector<std::shared_ptr<CaptureSource>> sources) {
         HRESULT hr = devices->QueryInterface(riid, ppv);
         devices->Release();
         return hr;
-    };
-}
-
-Creator devicesBindingTo(std::vector<Creator> binders) {
-    return [binders](REFIID riid, void** ppv) {
-        return handOutNew<MonikerDevices>(riid, ppv, binders);
     };
 }

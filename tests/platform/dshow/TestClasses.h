@@ -30,26 +30,26 @@ private:
 };
 
 // A filter graph that forwards to a real one, optionally without IMediaControl or refusing
-// to add the filter of one name.
+// to add the filter of one name (with the code of a graph out of memory). With a log, it
+// notes each Disconnect ("disconnect NAME", the name of the pin's filter) and RemoveFilter
+// ("remove NAME").
 struct GraphFaults {
     bool hideMediaControl = false;
     std::u16string refuseName;
+    std::shared_ptr<std::vector<std::string>> log;
 };
 Creator graphProxy(GraphFaults faults);
 
-// A capture graph builder that forwards to a real one, optionally refusing SetFiltergraph or
-// finding a stream configuration whose calls all fail.
+// A capture graph builder that forwards to a real one, optionally refusing SetFiltergraph
+// (as a builder that already has a graph does), finding no stream configuration through
+// MEDIATYPE_Video, or handing out the real stream configuration through wrapConfig.
 struct BuilderFaults {
     bool refuseGraph = false;
-    bool failingStreamConfig = false;
+    bool noVideoConfig = false;
+    // Takes the real configuration's reference and gives the one to hand out.
+    std::function<IAMStreamConfig*(IAMStreamConfig* real)> wrapConfig;
 };
 Creator builderProxy(BuilderFaults faults);
 
 // A device enumerator over sources (CLSID_SystemDeviceEnum replacement).
 Creator devicesOf(std::vector<std::shared_ptr<CaptureSource>> sources);
-// A device enumerator over monikers whose BindToObject makes objects with the given creators
-// and whose storage cannot be bound.
-Creator devicesBindingTo(std::vector<Creator> binders);
-
-// A filter with a sample grabber interface whose SetMediaType fails.
-Creator refusingGrabber();

@@ -41,13 +41,18 @@ TEST(MulDivTest, RoundsHalfAwayFromZero) {
 }
 
 TEST_F(WindowTest, ControlsSitAtTheirTemplateRectanglesInPixels) {
+    // A static frame is drawn on the dialog's surface and has no widget of its own; every
+    // other control here is a native one.
+    enum class Drawn { Native, OnSurface };
     struct Case {
         DialogItemTemplate item;
         RECT want;
+        Drawn drawn = Drawn::Native;
     } cases[] = {
         // 9 points: x * 7 / 4 and y * 12 / 8, each rounded half away from zero.
         {item(1006, WC_STATICA, "", 7, 7, 368, 322, SS_BLACKFRAME, WS_EX_STATICEDGE),
-         {12, 11, 656, 494}},
+         {12, 11, 656, 494},
+         Drawn::OnSurface},
         {item(1010, WC_EDITA, "", 10, 10, 40, 15, ES_RIGHT | WS_TABSTOP, WS_EX_CLIENTEDGE),
          {18, 15, 88, 38}},
         {item(1008, WC_BUTTONA, "保存", 10, 30, 50, 14, WS_TABSTOP), {18, 45, 106, 66}},
@@ -66,14 +71,18 @@ TEST_F(WindowTest, ControlsSitAtTheirTemplateRectanglesInPixels) {
         HWND ctrl = GetDlgItem(d, c.item.id);
         EXPECT_EQ(str(c.want), str(placement(ctrl))) << "control " << c.item.id;
         NativeGeometry g{};
-        if (probeNative(ctrl, &g)) {
-            // A static's label sits inside its edges; the rest fill the rectangle exactly.
-            if (c.item.id != 1034) {
-                EXPECT_EQ(str(c.want), str(g.allocation)) << "native widget of " << c.item.id;
-            }
-            EXPECT_LE(g.minHeight, c.want.bottom - c.want.top)
-                << "control " << c.item.id << " wants to grow";
+        const bool native = probeNative(ctrl, &g);
+        if (c.drawn == Drawn::OnSurface) {
+            EXPECT_FALSE(native) << "control " << c.item.id << " should be drawn by the dialog";
+            continue;
         }
+        ASSERT_TRUE(native) << "control " << c.item.id << " has no native widget";
+        // A static's label sits inside its edges; the rest fill the rectangle exactly.
+        if (c.item.id != 1034) {
+            EXPECT_EQ(str(c.want), str(g.allocation)) << "native widget of " << c.item.id;
+        }
+        EXPECT_LE(g.minHeight, c.want.bottom - c.want.top)
+            << "control " << c.item.id << " wants to grow";
     }
 }
 
