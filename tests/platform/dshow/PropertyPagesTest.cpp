@@ -145,9 +145,9 @@ TEST_F(PropertyPages, RefusedControlKeepsItsValueAndReportsTheDevicesReason) {
     EXPECT_EQ(controlOf(page.get(), 1).value, 1) << "the other control was applied";
     EXPECT_EQ(m_source->controls()[1].value, 1);
     EXPECT_EQ(page->IsPageDirty(), S_FALSE);
-    char text[64] = {};
+    char text[128] = {};
     ASSERT_EQ(page->GetErrorText(hr, text, sizeof text), S_OK);
-    EXPECT_STREQ(text, "camera busy: another program is using it");
+    EXPECT_STREQ(text, "the camera did not accept the change (Device or resource busy)");
 
     // A device pulled out refuses every control with ENODEV.
     m_source->unplug();
