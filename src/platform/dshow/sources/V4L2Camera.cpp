@@ -261,8 +261,8 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
         return nullptr;
 
     std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device, std::move(node)));
-    camera->m_path = path;
-    camera->m_name = fixedString(cap.card, sizeof cap.card);
+    camera->m_path = camera->m_openedPath = path;
+    camera->m_card = camera->m_name = fixedString(cap.card, sizeof cap.card);
     camera->m_bus = fixedString(cap.bus_info, sizeof cap.bus_info);
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -325,8 +325,16 @@ std::string V4L2Camera::friendlyName() const {
     return m_name;
 }
 
+void V4L2Camera::setFriendlyName(std::string name) {
+    m_name = std::move(name);
+}
+
 std::string V4L2Camera::busInfo() const {
     return m_bus;
+}
+
+std::string V4L2Camera::identity() const {
+    return m_card + '\n' + (m_bus.empty() ? m_openedPath : m_bus);
 }
 
 std::vector<CaptureFormat> V4L2Camera::formats() const {
@@ -517,8 +525,9 @@ void V4L2Camera::lendBuffers(BufferLender lender) {
 }
 
 // Looks for the camera among the capture nodes by its port and takes the first that is on
-// it: a camera plugged back comes as whichever node the kernel gave it, and the node it had
-// may be another camera's by now. Without a port only its own node is tried.
+// it with its card: a camera plugged back comes as whichever node the kernel gave it, the
+// node it had may be another camera's by now, and another camera may be in its port.
+// Without a port only its own node is tried.
 HRESULT V4L2Camera::refind() {
     const std::vector<std::string> candidates =
         m_bus.empty() ? std::vector<std::string>{m_path} : m_device->nodes();
@@ -528,7 +537,8 @@ HRESULT V4L2Camera::refind() {
             continue;
         v4l2_capability cap{};
         if (retryIoctl(*m_device, f, VIDIOC_QUERYCAP, &cap) == 0 && isCaptureNode(cap) &&
-            fixedString(cap.bus_info, sizeof cap.bus_info) == m_bus) {
+            fixedString(cap.bus_info, sizeof cap.bus_info) == m_bus &&
+            fixedString(cap.card, sizeof cap.card) == m_card) {
             {
                 // Controls read from the old node are read again from the new one when asked for.
                 std::lock_guard lock(m_controlsLock);

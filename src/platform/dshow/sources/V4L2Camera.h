@@ -51,7 +51,12 @@ public:
     V4L2Camera& operator=(const V4L2Camera&) = delete;
 
     std::string friendlyName() const override;
+    // Only while the camera is being listed, before it is handed out.
+    void setFriendlyName(std::string name);
     std::string busInfo() const;
+    // What tells this camera from any other from one listing to the next: its card and its
+    // port, or its node when it names no port.
+    std::string identity() const;
     // Each size at the rate the device read back when it last streamed it, else at the rate
     // it lists (0: none listed, so not known).
     std::vector<CaptureFormat> formats() const override;
@@ -105,6 +110,8 @@ private:
     std::string m_path;           // guarded by m_runLock once listed
     std::string m_name;           // fixed once the camera is listed
     std::string m_bus;            // fixed after open
+    std::string m_card;           // fixed after open
+    std::string m_openedPath;     // fixed after open
     std::vector<Offer> m_offers;  // fixed after open
     mutable std::mutex m_controlsLock;
     // Guarded by m_controlsLock; set on first use and dropped only by refind(), while not
