@@ -37,7 +37,8 @@ protected:
               HRESULT hr = dshow::createDeviceEnumerator(
                   [this] {
                       std::ostringstream problems;
-                      const auto cameras = V4L2Camera::openAll(m_device->nodes(), m_device, problems);
+                      const auto cameras =
+                          V4L2Camera::openAll(m_device->nodes(), m_device, problems);
                       return m_places.place({cameras.begin(), cameras.end()});
                   },
                   &devices);
