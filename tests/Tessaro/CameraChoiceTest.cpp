@@ -132,4 +132,19 @@ TEST_F(CameraChoice, ACameraPluggedBackUnderNewNodeNumbersKeepsItsNumber) {
     EXPECT_EQ(built, 0);
 }
 
+// A later listing names every camera as the first did: one gone since keeps its place and
+// name, and a twin keeps the port that told the two apart.
+TEST_F(CameraChoice, ALaterListingNamesEachCameraAsTheFirstDid) {
+    const int first = m_kernel.plug(camera("USB Camera", "1"));
+    m_kernel.plug(camera("USB Camera", "2"));
+    const std::vector<std::string> names = {"USB Camera (usb-0000:00:14.0-1)",
+                                            "USB Camera (usb-0000:00:14.0-2)"};
+    CImgAcqCtrl ctrl;
+    ASSERT_EQ(ctrl.EnumDevices(), 2);
+    EXPECT_EQ(listedNames(), names);
+    m_kernel.unplug(first);
+    EXPECT_EQ(ctrl.EnumDevices(), 2);
+    EXPECT_EQ(listedNames(), names);
+}
+
 }  // namespace
