@@ -6,10 +6,13 @@
 std::string captureErrorText(HRESULT hr) {
     switch (const int error = captureErrno(hr)) {
     // A format the device would not take comes back as an invalid argument.
-    case 0: return hr == E_INVALIDARG ? "the camera refused the format" : "capture failed";
+    case 0:
+        return hr == E_INVALIDARG           ? "the camera refused the format"
+               : hr == CaptureDamagedFrames ? "the camera sent only damaged frames"
+                                            : "capture failed";
     case EINVAL: return "the camera refused the format";
-    // The streaming thread gives up with EIO after a run of frames it could not use.
-    case EIO: return "the camera sent only damaged frames";
+    // Its firmware failed a request: a listing, a format change, a buffer.
+    case EIO: return "the camera did not answer (input/output error)";
     case EBUSY: return "camera busy: another program is using it";
     case ENOSPC: return "not enough USB bandwidth: use a lower size or rate, or another USB port";
     case ENODEV: return "camera disconnected";

@@ -3,6 +3,7 @@
 // source's own thread.
 #include "CaptureFilter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,12 +149,15 @@ public:
             std::memcpy(sample->data(), bits, static_cast<size_t>(bytes));
         }
         sample->SetActualDataLength(bytes);
+        // The rate is the one the source runs at, which it knows once it has started.
+        if (m_frameInterval < 0)
+            m_frameInterval = std::max<LONGLONG>(m_source.currentFormat().frameInterval, 0);
         REFERENCE_TIME start = timestamp, end = timestamp + m_frameInterval;
         sample->SetTime(&start, &end);
         deliver(sample);
     }
 
-    void prepareStreaming() { m_frameInterval = m_source.currentFormat().frameInterval; }
+    void prepareStreaming() { m_frameInterval = -1; }
 
 protected:
     HRESULT checkMediaType(const AM_MEDIA_TYPE& mt) override {
@@ -238,8 +242,9 @@ private:
     std::vector<CaptureFormat> m_offered;  // graph thread: backs offeredFormat's result
     // The streaming thread's while it runs; the graph thread's while stopped.
     std::vector<com::ComPtr<FrameSample>> m_samples;
-    FrameSample* m_lent = nullptr;       // the sample whose buffer the source renders into
-    REFERENCE_TIME m_frameInterval = 0;  // set before streaming starts
+    FrameSample* m_lent = nullptr;  // the sample whose buffer the source renders into
+    // Set to -1 before streaming starts, then by the streaming thread at the first frame.
+    REFERENCE_TIME m_frameInterval = -1;
 };
 
 class CaptureFilter final : public BaseFilter<ISpecifyPropertyPages, ISourceAccess> {

@@ -66,6 +66,9 @@ public:
         if (!ppv)
             return E_POINTER;
         *ppv = nullptr;
+        // A device listed before that has gone: its number must not bind another one.
+        if (const HRESULT presence = m_source->presence(); FAILED(presence))
+            return presence;
         IBaseFilter* filter = nullptr;
         HRESULT hr = createCaptureFilter(m_source, &filter);
         if (FAILED(hr))

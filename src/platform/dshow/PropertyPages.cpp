@@ -158,12 +158,14 @@ private:
                 deleteMediaTypeInternal(mt);
                 continue;
             }
+            // A size whose rate the device does not name shows none (AvgTimePerFrame 0).
             char text[64];
-            double fps =
-                vih->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(vih->AvgTimePerFrame) : 0.0;
-            std::snprintf(text, sizeof text, "%d x %d, %.0f fps",
-                          static_cast<int>(vih->bmiHeader.biWidth),
-                          static_cast<int>(vih->bmiHeader.biHeight), fps);
+            int n = std::snprintf(text, sizeof text, "%d x %d",
+                                  static_cast<int>(vih->bmiHeader.biWidth),
+                                  static_cast<int>(vih->bmiHeader.biHeight));
+            if (vih->AvgTimePerFrame > 0)
+                std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ", %.4g fps",
+                              1e7 / static_cast<double>(vih->AvgTimePerFrame));
             if (now && now->bmiHeader.biWidth == vih->bmiHeader.biWidth &&
                 std::abs(now->bmiHeader.biHeight) == std::abs(vih->bmiHeader.biHeight))
                 choice.value = static_cast<int>(choice.choices.size());

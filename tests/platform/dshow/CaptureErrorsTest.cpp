@@ -12,7 +12,9 @@ TEST(CaptureErrors, TextsSayWhatHappenedToTheCamera) {
     } cases[] = {
         {E_INVALIDARG, "the camera refused the format"},  // S_FMT did not give the size asked
         {captureError(EINVAL), "the camera refused the format"},
-        {captureError(EIO), "the camera sent only damaged frames"},  // a run of unusable frames
+        {CaptureDamagedFrames, "the camera sent only damaged frames"},  // a run of unusable frames
+        // A request the camera's firmware failed: no frame was seen.
+        {captureError(EIO), "the camera did not answer (input/output error)"},
         {captureError(ENODEV), "camera disconnected"},
         {E_FAIL, "capture failed"},
     };

@@ -248,7 +248,8 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
         return nullptr;
     const int f = device->open(path, OpenFlags);
     if (f < 0) {
-        if (openErrno)
+        // A node whose device had gone before it could be opened is no camera.
+        if (openErrno && errno != ENOENT && errno != ENODEV && errno != ENXIO)
             *openErrno = errno;
         return nullptr;
     }
@@ -260,8 +261,8 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
         return nullptr;
 
     std::shared_ptr<V4L2Camera> camera(new V4L2Camera(device, std::move(node)));
-    camera->m_path = path;
-    camera->m_name = fixedString(cap.card, sizeof cap.card);
+    camera->m_path = camera->m_openedPath = path;
+    camera->m_card = camera->m_name = fixedString(cap.card, sizeof cap.card);
     camera->m_bus = fixedString(cap.bus_info, sizeof cap.bus_info);
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -269,14 +270,15 @@ std::shared_ptr<V4L2Camera> V4L2Camera::open(const std::string& path,
     if (retryIoctl(*camera->m_node, f, VIDIOC_G_FMT, &current) == 0)
         now = {static_cast<LONG>(current.fmt.pix.width), static_cast<LONG>(current.fmt.pix.height),
                0};
-    // A camera that fails while it is listed (one unplugged meanwhile) is left out: what it
-    // listed up to then would offer sizes that cannot start.
+    // A camera that goes while it is listed (unplugged meanwhile) is left out, and so is one
+    // that could list nothing: what it listed would offer sizes that cannot start.
     int failure = 0;
     camera->m_offers = enumerateOffers(*camera->m_node, f, now, failure);
     if (failure && openErrno)
         *openErrno = failure;
     if (camera->m_offers.empty())
         return nullptr;
+    camera->m_running.assign(camera->m_offers.size(), 0);
     camera->m_format = camera->m_offers.front().format;
     for (const Offer& offer : camera->m_offers) {
         if ((offer.format.width == now.width && offer.format.height == now.height) ||
@@ -295,7 +297,7 @@ std::vector<std::shared_ptr<V4L2Camera>> V4L2Camera::openAll(
         int error = 0;
         if (auto camera = open(path, device, &error)) {
             cameras.push_back(std::move(camera));
-        } else if (error != 0 && error != ENOENT && error != ENODEV && error != ENXIO) {
+        } else if (error != 0) {
             problems << "cannot open camera " << path << ": " << std::strerror(error)
                      << (error == EACCES ? " (is the user in the video group?)" : "") << '\n';
             if (unavailable)
@@ -323,14 +325,23 @@ std::string V4L2Camera::friendlyName() const {
     return m_name;
 }
 
+void V4L2Camera::setFriendlyName(std::string name) {
+    m_name = std::move(name);
+}
+
 std::string V4L2Camera::busInfo() const {
     return m_bus;
 }
 
+std::string V4L2Camera::identity() const {
+    return m_card + '\n' + (m_bus.empty() ? m_openedPath : m_bus);
+}
+
 std::vector<CaptureFormat> V4L2Camera::formats() const {
+    std::lock_guard lock(m_lock);
     std::vector<CaptureFormat> formats;
-    for (const Offer& offer : m_offers)
-        formats.push_back(offer.format);
+    for (size_t i = 0; i < m_offers.size(); ++i)
+        formats.push_back(offeredLocked(i));
     return formats;
 }
 
@@ -346,8 +357,9 @@ bool V4L2Camera::lost() const {
 // Asks the device for the offer's size, as Motion-JPEG that the streaming thread decodes
 // itself (so only the newest frame is decoded) when that is the offer's native format, else
 // as BGR24 converted by libv4l2, and takes it when the device answers with the offered size;
-// then asks for the offer's rate, and the rate the device accepted becomes the current
-// format's. pixelformat gets the format in use.
+// then asks for the offer's rate, and the rate the device reads back becomes the current
+// format's and the offer's shown one. offer is one of m_offers; pixelformat gets the format
+// in use.
 HRESULT V4L2Camera::applyFormat(const Offer& offer, unsigned& pixelformat) {
     const CaptureFormat& format = offer.format;
     const int fd = m_node->fd();
@@ -373,40 +385,59 @@ HRESULT V4L2Camera::applyFormat(const Offer& offer, unsigned& pixelformat) {
     }
     if (error)
         return error == EINVAL ? E_INVALIDARG : captureError(error);
-    // The rate is a wish: a device that keeps its own still delivers frames, at the rate read back.
+    // The rate is a wish, made only when the device named one for the size: a device that
+    // keeps its own still delivers frames. The rate it runs at is read back; when it names
+    // none, no rate is known.
+    LONGLONG running = 0;
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe = {static_cast<__u32>(format.frameInterval), 10000000};
-    if (retryIoctl(*m_node, fd, VIDIOC_S_PARM, &parm) < 0 ||
-        parm.parm.capture.timeperframe.denominator == 0) {
-        parm = {};
-        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        retryIoctl(*m_node, fd, VIDIOC_G_PARM, &parm);
+    if (format.frameInterval > 0 && retryIoctl(*m_node, fd, VIDIOC_S_PARM, &parm) == 0)
+        running = intervalOf(parm.parm.capture.timeperframe.numerator,
+                             parm.parm.capture.timeperframe.denominator);
+    parm = {};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (retryIoctl(*m_node, fd, VIDIOC_G_PARM, &parm) == 0) {
+        if (const LONGLONG read = intervalOf(parm.parm.capture.timeperframe.numerator,
+                                             parm.parm.capture.timeperframe.denominator))
+            running = read;
     }
-    const v4l2_fract& set = parm.parm.capture.timeperframe;
     CaptureFormat applied = format;
-    if (set.numerator != 0 && set.denominator != 0)
-        applied.frameInterval = intervalOf(set.numerator, set.denominator);
+    applied.frameInterval = running;
     std::lock_guard lock(m_lock);
     m_format = applied;
+    m_running[static_cast<size_t>(&offer - m_offers.data())] = running;
     return S_OK;
 }
 
 // Only checked and kept here: the device gets the format when streaming starts, so a camera
 // busy in another program refuses the start, never the size.
 bool V4L2Camera::setFormat(const CaptureFormat& format) {
-    const auto offered = std::ranges::find_if(m_offers, [&](const Offer& o) {
-        return o.format.width == format.width && o.format.height == format.height &&
-               (format.frameInterval == 0 || format.frameInterval == o.format.frameInterval);
-    });
-    if (offered == m_offers.end())
-        return false;
     std::lock_guard run(m_runLock);
     if (m_stream.running())
         return false;
     std::lock_guard lock(m_lock);
-    m_format = offered->format;
-    return true;
+    for (size_t i = 0; i < m_offers.size(); ++i) {
+        const CaptureFormat& offered = m_offers[i].format;
+        if (offered.width != format.width || offered.height != format.height)
+            continue;
+        const CaptureFormat shown = offeredLocked(i);
+        if (format.frameInterval != 0 && format.frameInterval != offered.frameInterval &&
+            format.frameInterval != shown.frameInterval)
+            return false;
+        m_format = shown;
+        return true;
+    }
+    return false;
+}
+
+// Offer i as it is shown: at the rate the device ran it at the last time it streamed, else
+// at the rate it listed (0 when it listed none).
+CaptureFormat V4L2Camera::offeredLocked(size_t i) const {
+    CaptureFormat format = m_offers[i].format;
+    if (m_running[i] > 0)
+        format.frameInterval = m_running[i];
+    return format;
 }
 
 std::shared_ptr<V4L2Controls> V4L2Camera::loadedControls() const {
@@ -494,8 +525,9 @@ void V4L2Camera::lendBuffers(BufferLender lender) {
 }
 
 // Looks for the camera among the capture nodes by its port and takes the first that is on
-// it: a camera plugged back comes as whichever node the kernel gave it, and the node it had
-// may be another camera's by now. Without a port only its own node is tried.
+// it with its card: a camera plugged back comes as whichever node the kernel gave it, the
+// node it had may be another camera's by now, and another camera may be in its port.
+// Without a port only its own node is tried.
 HRESULT V4L2Camera::refind() {
     const std::vector<std::string> candidates =
         m_bus.empty() ? std::vector<std::string>{m_path} : m_device->nodes();
@@ -505,7 +537,8 @@ HRESULT V4L2Camera::refind() {
             continue;
         v4l2_capability cap{};
         if (retryIoctl(*m_device, f, VIDIOC_QUERYCAP, &cap) == 0 && isCaptureNode(cap) &&
-            fixedString(cap.bus_info, sizeof cap.bus_info) == m_bus) {
+            fixedString(cap.bus_info, sizeof cap.bus_info) == m_bus &&
+            fixedString(cap.card, sizeof cap.card) == m_card) {
             {
                 // Controls read from the old node are read again from the new one when asked for.
                 std::lock_guard lock(m_controlsLock);
@@ -605,6 +638,8 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
         // libv4l2 gives EIO for a frame it could not decode, and has queued its buffer again.
         if (error == EIO && !failed())
             continue;
+        if (error == EIO)
+            return streamEnded(ended, CaptureDamagedFrames);
         if (error)
             return streamEnded(ended, captureError(error));
         // Each dequeue follows a poll that found a frame ready: libv4l2 reports every dequeue
@@ -629,7 +664,7 @@ void V4L2Camera::stream(const FrameCallback& frames, const EndCallback& ended,
             }
             frames(frame, bytes, at - first);
         } else if (failed()) {
-            return streamEnded(ended, captureError(EIO));
+            return streamEnded(ended, CaptureDamagedFrames);
         }
         if ((error = buffers.requeue(buf)) != 0)
             return streamEnded(ended, captureError(error));

@@ -31,15 +31,17 @@ public:
     static constexpr unsigned BufferCount = 3;
 
     // Opens the device node; null when it is not a streaming capture device that libv4l2 can
-    // deliver as BGR24 from a colour format, or when it fails while its formats are listed.
-    // openErrno, when given, gets the errno of a failed open or listing (0 when the node
-    // opened and was listed, or is no camera).
+    // deliver as BGR24 from a colour format, when it goes while its formats are listed, or
+    // when it lists none. openErrno, when given, gets why a camera that was there could not
+    // be opened: the errno of a refused open (EACCES, EBUSY), ENODEV for one unplugged while
+    // it was listed, or the error its firmware gave when it could list nothing; 0 when the
+    // node opened and was listed, is no camera, or had gone before it could be opened.
     static std::shared_ptr<V4L2Camera> open(const std::string& path,
                                             std::shared_ptr<V4L2Device> device = systemV4L2Device(),
                                             int* openErrno = nullptr);
     // The cameras among paths, ordered by bus, then card name; cameras sharing a card name
-    // are told apart by their bus ("<card> (<bus>)"). A node that exists but cannot be
-    // opened is reported to problems and, when given, added to unavailable. Controls are not
+    // are told apart by their bus ("<card> (<bus>)"). A camera that could not be opened (see
+    // open()) is reported to problems and, when given, added to unavailable. Controls are not
     // read until a camera's are asked for.
     static std::vector<std::shared_ptr<V4L2Camera>> openAll(
         const std::vector<std::string>& paths, const std::shared_ptr<V4L2Device>& device,
@@ -49,9 +51,17 @@ public:
     V4L2Camera& operator=(const V4L2Camera&) = delete;
 
     std::string friendlyName() const override;
+    // Only while the camera is being listed, before it is handed out.
+    void setFriendlyName(std::string name);
     std::string busInfo() const;
+    // What tells this camera from any other from one listing to the next: its card and its
+    // port, or its node when it names no port.
+    std::string identity() const;
+    // Each size at the rate the device read back when it last streamed it, else at the rate
+    // it lists (0: none listed, so not known).
     std::vector<CaptureFormat> formats() const override;
-    // Once streaming has started, its frame interval is the one the device accepted.
+    // Once streaming has started, its frame interval is the one the device reads back (0
+    // when it names none).
     CaptureFormat currentFormat() const override;
     // Checks format against the offered ones and keeps it; the device gets it when streaming
     // starts.
@@ -84,6 +94,7 @@ private:
     V4L2Camera(std::shared_ptr<V4L2Device> device, std::unique_ptr<Node> node);
     HRESULT applyFormat(const Offer& offer, unsigned& pixelformat);  // caller holds m_runLock
     HRESULT refind();                                                // caller holds m_runLock
+    CaptureFormat offeredLocked(size_t i) const;                     // caller holds m_lock
     std::shared_ptr<V4L2Controls> deviceControls() const;  // read from the device on first use
     std::shared_ptr<V4L2Controls> loadedControls() const;  // null until then
     void stream(const FrameCallback& frames, const EndCallback& ended, const Layout& layout);
@@ -99,6 +110,8 @@ private:
     std::string m_path;           // guarded by m_runLock once listed
     std::string m_name;           // fixed once the camera is listed
     std::string m_bus;            // fixed after open
+    std::string m_card;           // fixed after open
+    std::string m_openedPath;     // fixed after open
     std::vector<Offer> m_offers;  // fixed after open
     mutable std::mutex m_controlsLock;
     // Guarded by m_controlsLock; set on first use and dropped only by refind(), while not
@@ -107,6 +120,9 @@ private:
 
     mutable std::mutex m_lock;
     CaptureFormat m_format;  // guarded by m_lock
+    // Guarded by m_lock; by offer, the interval the device read back when it last streamed
+    // it, 0 until then.
+    std::vector<LONGLONG> m_running;
     std::atomic<bool> m_lost{false};
 
     std::mutex m_runLock;                // serialises start, stop and format changes

@@ -27,32 +27,37 @@ bool onStep(unsigned value, unsigned minimum, unsigned maximum, unsigned step) {
 }
 
 // The listing ioctls of one node. The end of a list (EINVAL) and a call the driver lacks
-// (ENOTTY) are answers; any other error means the device failed (unplugged, I/O error), and
-// the listing with it: what it lists then is no camera's.
+// (ENOTTY) are answers. A device that has gone (ENODEV) ends the listing: no further call
+// is made, and what it listed up to then is no camera's. Any other error (firmware failing
+// a request) fails that call alone; the first is kept, to name when nothing could be listed.
 class Lister {
 public:
     Lister(V4L2Device& device, int fd) : m_device(device), m_fd(fd) {}
-    // 0, or the call's errno; once the device has failed, no further call is made.
+    // 0, or the call's errno.
     int ask(unsigned long request, void* arg) {
-        if (m_failure)
-            return m_failure;
+        if (m_gone)
+            return m_gone;
         if (retryIoctl(m_device, m_fd, request, arg) == 0)
             return 0;
         const int error = errno;
-        if (error != EINVAL && error != ENOTTY)
-            m_failure = error;
+        if (error == ENODEV || error == ENXIO)
+            m_gone = error;
+        else if (error != EINVAL && error != ENOTTY && !m_failed)
+            m_failed = error;
         return error;
     }
-    int failure() const { return m_failure; }
+    int gone() const { return m_gone; }
+    int failed() const { return m_failed; }
 
 private:
     V4L2Device& m_device;
     const int m_fd;
-    int m_failure = 0;
+    int m_gone = 0;
+    int m_failed = 0;
 };
 
 // The fastest interval the device lists for a pixel format at a size; none when it lists
-// none it can name.
+// none it can name, or its list fails part-way: the one it failed to name may be faster.
 std::optional<LONGLONG> fastestInterval(Lister& list, unsigned pixelformat, unsigned width,
                                         unsigned height) {
     v4l2_frmivalenum ival{};
@@ -61,18 +66,18 @@ std::optional<LONGLONG> fastestInterval(Lister& list, unsigned pixelformat, unsi
     ival.height = height;
     std::optional<LONGLONG> fastest;
     auto take = [&](const v4l2_fract& f) {
-        if (f.numerator != 0 && f.denominator != 0)
-            fastest = std::min(fastest.value_or(intervalOf(f.numerator, f.denominator)),
-                               intervalOf(f.numerator, f.denominator));
+        if (const LONGLONG interval = intervalOf(f.numerator, f.denominator))
+            fastest = std::min(fastest.value_or(interval), interval);
     };
-    for (; list.ask(VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0; ++ival.index) {
+    for (;; ++ival.index) {
+        if (const int error = list.ask(VIDIOC_ENUM_FRAMEINTERVALS, &ival))
+            return error == EINVAL ? fastest : std::nullopt;
         if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
             take(ival.stepwise.min);
-            break;
+            return fastest;
         }
         take(ival.discrete);
     }
-    return fastest;
 }
 
 // The sizes the device lists for a pixel format, in its order; a range (always the one
@@ -140,8 +145,9 @@ std::vector<v4l2_fmtdesc> nativeColourFormats(Lister& list) {
 // Whether offer a streams its size better than b: at a known rate rather than an unknown
 // one, faster, and at the same rate uncompressed.
 bool better(const Offer& a, const Offer& b) {
-    if (a.rateKnown != b.rateKnown)
-        return a.rateKnown;
+    const bool aKnown = a.format.frameInterval > 0, bKnown = b.format.frameInterval > 0;
+    if (aKnown != bKnown)
+        return aKnown;
     if (a.format.frameInterval != b.format.frameInterval)
         return a.format.frameInterval < b.format.frameInterval;
     return a.native != V4L2_PIX_FMT_MJPEG && b.native == V4L2_PIX_FMT_MJPEG;
@@ -151,7 +157,7 @@ bool better(const Offer& a, const Offer& b) {
 
 LONGLONG intervalOf(unsigned numerator, unsigned denominator) {
     if (numerator == 0 || denominator == 0)
-        return DefaultInterval;
+        return 0;
     return static_cast<LONGLONG>(numerator) * 10000000 / denominator;
 }
 
@@ -191,11 +197,10 @@ std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureForm
         const std::optional<LONGLONG> interval = fastestInterval(
             list, mjpeg ? native : V4L2_PIX_FMT_BGR24, delivered.width, delivered.height);
         const Offer offer{{static_cast<LONG>(delivered.width), static_cast<LONG>(delivered.height),
-                           interval.value_or(DefaultInterval)},
+                           interval.value_or(0)},
                           native,
                           request.width,
-                          request.height,
-                          interval.has_value()};
+                          request.height};
         const auto listed = std::ranges::find_if(offers, [&](const Offer& o) {
             return o.format.width == offer.format.width && o.format.height == offer.format.height;
         });
@@ -214,7 +219,12 @@ std::vector<Offer> enumerateOffers(V4L2Device& device, int fd, const CaptureForm
     if (offers.empty() && current.width > 0 && current.height > 0)
         add(V4L2_PIX_FMT_BGR24,
             {static_cast<unsigned>(current.width), static_cast<unsigned>(current.height)});
-    failure = list.failure();
+    // libv4l2 answers some listings from what it read when the node was opened, so they
+    // cannot show a camera unplugged since: ask whether it is still there. A camera that has
+    // gone is named by its going; one that lists nothing at all, by the first failure.
+    v4l2_capability cap{};
+    list.ask(VIDIOC_QUERYCAP, &cap);
+    failure = list.gone() ? list.gone() : offers.empty() ? list.failed() : 0;
     if (failure)
         return {};
     std::ranges::sort(offers, {},

@@ -71,7 +71,7 @@ private:
 std::vector<std::string> namesWith(const char* request) {
     EnvironmentVariable env("TESSARO_SIM_CAMERAS", request);
     std::vector<std::string> names;
-    for (const auto& source : enumerateCaptureSources())
+    for (const auto& source : dshow::sources::presentSources())
         names.push_back(source->friendlyName());
     return names;
 }

@@ -143,6 +143,39 @@ ScriptedCamera hdWebcam() {
 constexpr BYTE RedY = 81, RedU = 90, RedV = 240;
 const std::vector<int> Red = {0, 0, 255};
 
+// What the capture pin's format page offers for source, as the operator reads it.
+std::vector<std::string> formatPageChoices(const std::shared_ptr<CaptureSource>& source) {
+    std::vector<std::string> choices;
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        com::ComPtr<IBaseFilter> filter;
+        com::ComPtr<IPin> pin;
+        com::ComPtr<ISpecifyPropertyPages> specify;
+        com::ComPtr<IPropertyPageModel> page;
+        CAUUID pages{};
+        EXPECT_EQ(dshow::createCaptureFilter(source, filter.put()), S_OK);
+        EXPECT_EQ(filter->FindPin(u"Capture", pin.put()), S_OK);
+        EXPECT_EQ(pin->QueryInterface(IID_ISpecifyPropertyPages, specify.putVoid()), S_OK);
+        EXPECT_EQ(specify->GetPages(&pages), S_OK);
+        EXPECT_EQ(pages.cElems, 1u);
+        EXPECT_EQ(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IPropertyPageModel, page.putVoid()),
+                  S_OK);
+        CoTaskMemFree(pages.pElems);
+        IUnknown* objects[] = {pin.get()};
+        EXPECT_EQ(page->SetObjects(1, objects), S_OK);
+        PAGE_CONTROL size{};
+        EXPECT_EQ(page->GetControl(0, &size), S_OK);
+        for (ULONG i = 0; i < size.choiceCount; ++i) {
+            char text[64] = {};
+            EXPECT_EQ(page->GetChoiceText(0, i, text, sizeof text), S_OK);
+            choices.push_back(text);
+        }
+    }
+    CoUninitialize();
+    return choices;
+}
+
 void expectNear(const std::vector<int>& pixel, const std::vector<int>& wanted, int tolerance) {
     ASSERT_EQ(pixel.size(), wanted.size());
     for (size_t i = 0; i < wanted.size(); ++i)
@@ -535,6 +568,90 @@ TEST_F(LibV4L2Controls, ThePageShowsWhatTheCameraHoldsAndWhyItRefusedAChange) {
         page->SetObjects(0, nullptr);
     }
     CoUninitialize();
+}
+
+// The firmware names no rate for 640 x 480 and runs it at 5 fps: no rate is shown for it
+// until it has streamed, and then the rate the camera reads back, never 30 fps.
+TEST_F(LibV4L2, ASizeWithoutAListedRateShowsTheRateTheCameraRunsAt) {
+    ScriptedCamera slow;
+    slow.formats = {{V4L2_PIX_FMT_YUYV, {{640, 480}, {1280, 720}}, {{1, 5}}}};
+    slow.formats[0].intervalErrors[{640, 480}] = EINVAL;  // an empty list
+    const int node = m_kernel.plug(slow);
+    const auto cameras = listCameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    const std::shared_ptr<V4L2Camera> camera = cameras[0];
+    EXPECT_EQ(formatPageChoices(camera),
+              (std::vector<std::string>{"640 x 480", "1280 x 720, 5 fps"}));
+    ASSERT_TRUE(camera->setFormat({640, 480, 0}));
+    EXPECT_EQ(camera->currentFormat().frameInterval, 0);
+
+    Recorder recorder;
+    ASSERT_EQ(camera->start(recorder.frames(), recorder.ended()), S_OK);
+    EXPECT_TRUE(feed(node, yuyvFrame(640, 480, RedY, RedU, RedV), recorder, 2));
+    EXPECT_EQ(camera->currentFormat().frameInterval, 2000000);
+    camera->stop();
+    EXPECT_EQ(m_kernel.interval(node).denominator, 5u);
+    EXPECT_EQ(formatPageChoices(camera),
+              (std::vector<std::string>{"640 x 480, 5 fps", "1280 x 720, 5 fps"}));
+    for (const CaptureFormat& format : camera->formats())
+        EXPECT_NE(format.frameInterval, 333333) << format.width << " x " << format.height;
+    // The size as the page now offers it is still accepted.
+    EXPECT_TRUE(camera->setFormat({640, 480, 2000000}));
+}
+
+// The firmware fails the rate listing of one size: the camera is listed, that size at an
+// unknown rate, and every size streams.
+TEST_F(LibV4L2, ACameraWhoseRateListingFailsForOneSizeIsListedAndStreams) {
+    ScriptedCamera flaky;
+    flaky.card = "Flaky Camera";
+    flaky.formats = {{V4L2_PIX_FMT_YUYV, {{640, 480}, {1280, 720}, {1920, 1080}}, {{1, 30}}}};
+    flaky.formats[0].intervalErrors[{1280, 720}] = EIO;
+    const int node = m_kernel.plug(flaky);
+    const auto cameras = listCameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    V4L2Camera& camera = *cameras[0];
+    std::vector<std::pair<std::pair<LONG, LONG>, LONGLONG>> offered;
+    for (const CaptureFormat& f : camera.formats())
+        offered.push_back({{f.width, f.height}, f.frameInterval});
+    EXPECT_EQ(offered,
+              (decltype(offered){{{640, 480}, 333333}, {{1280, 720}, 0}, {{1920, 1080}, 333333}}));
+    for (const auto& [size, interval] : offered) {
+        const auto [width, height] = size;
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        ASSERT_TRUE(camera.setFormat({width, height, 0}));
+        Recorder recorder;
+        ASSERT_EQ(camera.start(recorder.frames(), recorder.ended()), S_OK);
+        EXPECT_TRUE(
+            feed(node,
+                 yuyvFrame(static_cast<__u32>(width), static_cast<__u32>(height), RedY, RedU, RedV),
+                 recorder, 2));
+        EXPECT_EQ(camera.currentFormat().frameInterval, 333333) << "read back";
+        camera.stop();
+        EXPECT_EQ(recorder.bytes(), LONG(dshow::sources::frameBytes(width, height)));
+    }
+}
+
+// A camera pulled out while its formats are listed is not listed with what it named until
+// then; it is reported as disconnected, not as refusing or failing.
+TEST_F(LibV4L2, ACameraUnpluggedWhileListedIsReportedDisconnected) {
+    for (const unsigned long request : {VIDIOC_ENUM_FRAMESIZES, VIDIOC_ENUM_FRAMEINTERVALS}) {
+        SCOPED_TRACE(testing::Message() << "request " << std::hex << request);
+        const int webcam = m_kernel.plug(hdWebcam());
+        const std::string path = m_kernel.capturePath(webcam);
+        // The first such call after those libv4l2 makes while it opens the node.
+        const int probe = m_device->open(path, O_RDWR);
+        ASSERT_GE(probe, 0);
+        m_device->close(probe);
+        m_kernel.unplugOnCall(webcam, request, m_kernel.calls(webcam, request) + 1);
+        std::ostringstream problems;
+        std::vector<UnavailableCamera> unavailable;
+        EXPECT_TRUE(
+            V4L2Camera::openAll(m_device->nodes(), m_device, problems, &unavailable).empty());
+        ASSERT_EQ(unavailable.size(), 1u) << problems.str();
+        EXPECT_EQ(unavailable[0].name, path);
+        EXPECT_EQ(captureErrorText(captureError(unavailable[0].error)), "camera disconnected");
+        EXPECT_EQ(m_kernel.openDescriptors(webcam), 0);
+    }
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ struct ScriptedKernel::Device {
     std::deque<unsigned> done;
     unsigned sequence = 0;
     std::map<__u32, int> controlCalls;  // by control id
+    unsigned long unplugRequest = 0;    // unplugOnCall()
+    int unplugCalls = 0;
+    std::map<unsigned long, int> calls;  // by request
 
     ScriptedControl* control(__u32 id) {
         for (ScriptedControl& c : camera.controls)
@@ -207,7 +210,22 @@ int ScriptedKernel::plug(const ScriptedCamera& camera) {
 
 void ScriptedKernel::unplug(int camera) {
     std::lock_guard lock(m_lock);
+    unplugLocked(*m_devices.at(static_cast<size_t>(camera)));
+}
+
+void ScriptedKernel::unplugOnCall(int camera, unsigned long request, int calls) {
+    std::lock_guard lock(m_lock);
     Device& device = *m_devices.at(static_cast<size_t>(camera));
+    device.unplugRequest = request;
+    device.unplugCalls = calls;
+}
+
+int ScriptedKernel::calls(int camera, unsigned long request) {
+    std::lock_guard lock(m_lock);
+    return m_devices.at(static_cast<size_t>(camera))->calls[request];
+}
+
+void ScriptedKernel::unplugLocked(Device& device) {
     device.present = false;
     device.streaming = false;
     for (int n : {device.captureNumber, device.metadataNumber})
@@ -333,6 +351,10 @@ long ScriptedKernel::close(int fd) {
 
 long ScriptedKernel::ioctl(Open& open, int fd, unsigned long request, void* arg) {
     Device& device = *open.device;
+    ++device.calls[request];
+    if (device.present && device.unplugCalls > 0 && request == device.unplugRequest &&
+        --device.unplugCalls == 0)
+        unplugLocked(device);
     if (!device.present)
         return failure(ENODEV);
     if (request == VIDIOC_QUERYCAP) {
@@ -383,6 +405,9 @@ long ScriptedKernel::videoIoctl(Open& open, int fd, unsigned long request, void*
         const ScriptedFormat* f = device.find(i->pixel_format);
         if (!f || !device.lists(*f, i->width, i->height) || i->index >= f->intervals.size())
             return failure(EINVAL);
+        if (const auto error = f->intervalErrors.find({i->width, i->height});
+            error != f->intervalErrors.end())
+            return failure(error->second);
         i->type = V4L2_FRMIVAL_TYPE_DISCRETE;
         i->discrete = f->intervals[i->index];
         return 0;

@@ -29,6 +29,10 @@ struct ScriptedFormat {
     __u32 pixelformat = 0;
     std::vector<std::pair<__u32, __u32>> sizes;  // width, height
     std::vector<v4l2_fract> intervals;           // for every size, slowest first
+    // Sizes whose VIDIOC_ENUM_FRAMEINTERVALS answers this errno instead of the list: EINVAL
+    // for a size whose descriptor names no rate, EIO for firmware that fails the request.
+    // The size still runs at the nearest of intervals, as G_PARM reads back.
+    std::map<std::pair<__u32, __u32>, int> intervalErrors = {};
 };
 
 // A control as a UVC camera's firmware serves it: the driver asks the camera for the limits
@@ -67,6 +71,11 @@ public:
     // Plugs a camera in; returns its handle for the calls below.
     int plug(const ScriptedCamera& camera);
     void unplug(int camera);
+    // Unplugs the camera as its calls-th ioctl of request from now on arrives, which then
+    // fails with ENODEV, as a call in flight does when the cable is pulled.
+    void unplugOnCall(int camera, unsigned long request, int calls = 1);
+    // The ioctls of request the camera's nodes have had.
+    int calls(int camera, unsigned long request);
     // The path of the camera's capture node.
     std::string capturePath(int camera);
     // A frame the camera captured: written into the oldest queued buffer (payload bytes, the
@@ -96,6 +105,7 @@ private:
     };
 
     int lowestFreeNumber() const;  // caller holds m_lock
+    void unplugLocked(Device& device);
     long open(const char* path);
     long close(int fd);
     long ioctl(Open& open, int fd, unsigned long request, void* arg);

@@ -348,31 +348,73 @@ TEST(V4L2Listing, CamerasAreToldApartAndNodesWithoutColourLeftOut) {
     EXPECT_EQ(device->openDescriptors(), 3) << "refused nodes are closed";
 }
 
-// A camera that fails while its formats are listed (unplugged meanwhile) is left out rather
-// than listed with sizes that cannot start; only a failure other than its going is reported.
-TEST(V4L2Listing, ACameraThatFailsWhileListedIsLeftOut) {
-    struct Case {
-        unsigned long request;
-        int error;
-        bool reported;
-    };
-    const Case cases[] = {
-        {VIDIOC_ENUM_FRAMESIZES, ENODEV, false},
-        {VIDIOC_TRY_FMT, ENODEV, false},
-        {VIDIOC_ENUM_FRAMEINTERVALS, ENODEV, false},
-        {VIDIOC_ENUM_FRAMEINTERVALS, EIO, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "request " << std::hex << c.request << std::dec << ", errno " << c.error);
+// A camera that goes while its formats are listed (unplugged meanwhile) is left out rather
+// than listed with sizes that cannot start, and reported as disconnected.
+TEST(V4L2Listing, ACameraThatGoesWhileListedIsLeftOut) {
+    for (const unsigned long request :
+         {VIDIOC_ENUM_FRAMESIZES, VIDIOC_TRY_FMT, VIDIOC_ENUM_FRAMEINTERVALS}) {
+        SCOPED_TRACE(testing::Message() << "request " << std::hex << request);
         auto device = std::make_shared<FakeV4L2Device>();
         device->add("/dev/video0", uvcWebcam());
-        device->failNext(c.request, c.error, 1000);
+        device->failNext(request, ENODEV, 1000);
         std::ostringstream problems;
         std::vector<UnavailableCamera> unavailable;
         EXPECT_TRUE(V4L2Camera::openAll({"/dev/video0"}, device, problems, &unavailable).empty());
-        EXPECT_EQ(unavailable.size(), c.reported ? 1u : 0u) << problems.str();
+        ASSERT_EQ(unavailable.size(), 1u) << problems.str();
+        EXPECT_EQ(unavailable[0].error, ENODEV);
         EXPECT_EQ(device->openDescriptors(), 0);
+    }
+}
+
+// Firmware that fails a request while the camera is listed costs only what that request
+// would have named: a size whose rates cannot be listed is offered at no rate, a size that
+// cannot be tried or listed is left out, and the camera streams the rest. A camera that
+// lists nothing at all is reported with its firmware's error.
+TEST(V4L2Listing, AFailedRequestLeavesOutOnlyWhatItWouldHaveNamed) {
+    struct Case {
+        const char* what;
+        FakeNode node;
+        std::vector<std::pair<unsigned long, int>> failures;  // request, times in a row
+        std::vector<Offered> offered;
+    };
+    const Case cases[] = {
+        {"every rate listing fails",
+         uvcWebcam(),
+         {{VIDIOC_ENUM_FRAMEINTERVALS, 1000}},
+         {{640, 480, 0}, {1280, 720, 0}, {1920, 1080, 0}}},
+        {"Motion-JPEG's size listing fails: YUYV streams them",
+         uvcWebcam(),
+         {{VIDIOC_ENUM_FRAMESIZES, 1}},
+         {{640, 480, 333333}, {1280, 720, 1000000}, {1920, 1080, 2000000}}},
+        {"the first size cannot be tried",
+         onlyFormat(V4L2_PIX_FMT_YUYV),
+         {{VIDIOC_TRY_FMT, 1}},
+         {{1280, 720, 666666}}},
+        {"nothing can be listed",
+         uvcWebcam(),
+         {{VIDIOC_ENUM_FRAMESIZES, 1000}, {VIDIOC_G_FMT, 1000}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = std::make_shared<FakeV4L2Device>();
+        device->add("/dev/video0", c.node);
+        for (const auto& [request, times] : c.failures)
+            device->failNext(request, EIO, times);
+        std::ostringstream problems;
+        std::vector<UnavailableCamera> unavailable;
+        const auto cameras = V4L2Camera::openAll({"/dev/video0"}, device, problems, &unavailable);
+        if (c.offered.empty()) {
+            EXPECT_TRUE(cameras.empty());
+            ASSERT_EQ(unavailable.size(), 1u) << problems.str();
+            EXPECT_EQ(unavailable[0].error, EIO);
+            continue;
+        }
+        EXPECT_TRUE(unavailable.empty()) << problems.str();
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_EQ(offeredBy(*cameras[0]), c.offered);
+        for (const Offered& o : c.offered)
+            EXPECT_TRUE(streamsAt(*cameras[0], *device, {o.width, o.height})) << o;
     }
 }
 

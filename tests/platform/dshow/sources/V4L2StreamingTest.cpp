@@ -87,42 +87,48 @@ TEST_F(V4L2Streaming, ScriptedSequences) {
         const char* what;
         std::vector<FakeStep> steps;
         std::vector<BYTE> delivered;
-        int endErrno;  // 0: still streaming
+        HRESULT end;  // S_OK: still streaming
     };
     const Case cases[] = {
         {"interrupted polls and dequeues are retried",
          {pollResult(Kind::PollErrno, EINTR), frames({1}), dequeueError(EAGAIN),
           dequeueError(EINTR), frames({2})},
          {1, 2},
-         0},
+         S_OK},
         {"undecodable frames are skipped",
          std::vector{frames({1})} + repeat(Limit - 1, dequeueError(EIO)) +
              std::vector{frames({2})} + repeat(Limit - 1, dequeueError(EIO)) +
              std::vector{frames({3})},
          {1, 2, 3},
-         0},
+         S_OK},
         {"damaged and short frames are dropped",
          {frames({1}), badFrame(2, V4L2_BUF_FLAG_ERROR), badFrame(3, 0, 640 * 480), frames({4})},
          {1, 4},
-         0},
+         S_OK},
         {"only the newest of the frames ready is shown",
          {frames({1, 2, 3}), frames({4})},
          {3, 4},
-         0},
+         S_OK},
         {"too many undecodable frames in a row end the stream",
          std::vector{frames({1})} + repeat(Limit, dequeueError(EIO)),
          {1},
-         EIO},
+         CaptureDamagedFrames},
         {"too many bad frames in a row end the stream",
          repeat(Limit, badFrame(5, V4L2_BUF_FLAG_ERROR)),
          {},
-         EIO},
+         CaptureDamagedFrames},
         {"two seconds without a frame end the stream",
          {frames({1}), pollResult(Kind::PollTimeout)},
          {1},
-         ETIMEDOUT},
-        {"a removed device ends the stream", {frames({1}), dequeueError(ENODEV)}, {1}, ENODEV},
-        {"an error on the device ends the stream", {pollResult(Kind::PollError)}, {}, ENODEV},
+         captureError(ETIMEDOUT)},
+        {"a removed device ends the stream",
+         {frames({1}), dequeueError(ENODEV)},
+         {1},
+         captureError(ENODEV)},
+        {"an error on the device ends the stream",
+         {pollResult(Kind::PollError)},
+         {},
+         captureError(ENODEV)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,10 +137,10 @@ TEST_F(V4L2Streaming, ScriptedSequences) {
         ASSERT_EQ(m_camera->start(recorder.frames(), recorder.ended()), S_OK);
         for (const FakeStep& step : c.steps)
             m_device->play(step);
-        if (c.endErrno) {
+        if (c.end != S_OK) {
             const std::vector<HRESULT> ends = recorder.ends();
             ASSERT_EQ(ends.size(), 1u);
-            EXPECT_EQ(captureErrno(ends[0]), c.endErrno) << std::hex << ends[0];
+            EXPECT_EQ(ends[0], c.end) << std::hex << ends[0];
             EXPECT_TRUE(m_camera->lost());
         } else {
             ASSERT_TRUE(m_device->waitIdle());

@@ -15,6 +15,9 @@ constexpr int captureErrno(HRESULT hr) {
     return (static_cast<unsigned>(hr) & 0xFFFFF000u) == 0x80047000u ? static_cast<int>(hr & 0xFFF)
                                                                     : 0;
 }
+// A stream that ended after a run of frames it could not use (damaged, cut short, not
+// decodable): no device call failed, so it carries no errno. Any thread.
+constexpr HRESULT CaptureDamagedFrames = static_cast<HRESULT>(0x80046000u);
 // What a captureError means to an operator ("camera busy: another program is using it").
 // Any thread.
 std::string captureErrorText(HRESULT hr);

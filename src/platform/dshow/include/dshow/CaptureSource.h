@@ -63,6 +63,10 @@ public:
     virtual HRESULT setControl(size_t index, int value) = 0;
     // True once the device has gone away or stopped delivering; any thread.
     virtual bool lost() const { return false; }
+    // S_OK while the device is there to be bound; for one listed earlier in the process that
+    // has gone since, why it is not (captureError(ENODEV)), which binding its moniker fails
+    // with. Any thread.
+    virtual HRESULT presence() const { return S_OK; }
 
     // Lends the buffer of the next frame, so that a frame reaches its receiver without a copy:
     // at least bytes long and the receiver's until the frame callback given that same pointer
@@ -76,7 +80,10 @@ public:
 
 // The sources present, in a stable order: the V4L2 cameras found, or one simulated camera
 // when there are none; TESSARO_SIM_CAMERAS=n asks for n simulated cameras in any case
-// (after the V4L2 ones; n = 0 lists none).
+// (after the V4L2 ones; n = 0 lists none). Each source keeps the place it had in the
+// process's first listing that held it, so that a device number chosen from one listing
+// names the same device in the next: a source that has gone since stays in its place, with
+// its name, as one whose presence() fails; sources new to the process come after.
 std::vector<std::shared_ptr<CaptureSource>> enumerateCaptureSources();
 
 // A camera that exists but could not be opened while the sources were listed, so that it is
