@@ -147,8 +147,9 @@ TEST_F(MainDialogTest, ShiftTabIsTabBackwards) {
     }
 }
 
-// Up and Down in the read-only coefficient field move only its caret: the field keeps the
-// keyboard, the coefficient stays, and Tab goes on from it to the save button.
+// The arrows in the read-only coefficient field move only its caret, at the ends of its text
+// too: the field keeps the keyboard, the coefficient stays, and Tab goes on from it to the
+// save button.
 TEST_F(MainDialogTest, ArrowsInTheCoefficientFieldKeepTheFocus) {
     ASSERT_TRUE(userRealMove(nullptr, 0, 0));
     settings.AdjustMode = ADJUST_MODE_DFS;
@@ -158,7 +159,9 @@ TEST_F(MainDialogTest, ArrowsInTheCoefficientFieldKeepTheFocus) {
         SetFocus(field);
         ASSERT_TRUE(Settle([&] { return GetFocus() == field; }));
         // Keys come in order: the Tab after the arrows goes on from where they left the focus.
-        for (UINT vk : {VK_UP, VK_DOWN, VK_UP, VK_UP})
+        // Up past the start of "1000", Left there, Down past its end, Right there.
+        for (UINT vk : {VK_UP, VK_DOWN, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_LEFT, VK_DOWN,
+                        VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT})
             ASSERT_TRUE(userRealKey(vk));
         EXPECT_EQ(FocusAfterKey(field, VK_TAB), GetDlgItem(dlg, IDC_SAVE_IMAGE));
         EXPECT_EQ(ItemText(dlg, IDC_COEFFICIENT), "1000");

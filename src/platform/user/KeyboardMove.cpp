@@ -90,9 +90,9 @@ bool windowManagerMoves() {
 #ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();
     if (display && GDK_IS_X11_DISPLAY(display))
-        return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display),
-                                                   gdk_atom_intern_static_string(
-                                                       "_NET_WM_MOVERESIZE")) != FALSE;
+        return gdk_x11_screen_supports_net_wm_hint(
+                   gdk_display_get_default_screen(display),
+                   gdk_atom_intern_static_string("_NET_WM_MOVERESIZE")) != FALSE;
 #endif
     return true;
 }
