@@ -109,11 +109,36 @@ public:
     void pressCancel() override { clickButton(m_frame.cancelButton()); }
     void pressCloseBox() override { m_frame.Close(); }
     BOOL isOpen() const override { return m_frame.IsModal() ? TRUE : FALSE; }
+    std::string focus() const override;
     BOOL savePng(const char* path) const override;
 
 private:
     PropertyFrameWindow& m_frame;
 };
+
+std::string Driver::focus() const {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        return {};
+    if (focus == &m_frame.notebook())
+        return "tabs";
+    const int current = m_frame.notebook().GetSelection();
+    if (current >= 0) {
+        const PropertyPagePanel& page = m_frame.page(current);
+        for (int i = 0; i < page.controlCount(); ++i) {
+            if (page.row(i).widget == focus)
+                return "control " + std::to_string(i);
+        }
+        if (focus == &page.defaultsButton())
+            return page.defaultsButton().GetLabel().utf8_string();
+    }
+    for (const wxButton* b :
+         {&m_frame.okButton(), &m_frame.cancelButton(), &m_frame.applyButton()}) {
+        if (focus == b)
+            return b->GetLabel().utf8_string();
+    }
+    return {};
+}
 
 BOOL Driver::savePng(const char* path) const {
     // The toolkit's frame clock paints a little after the events that asked for it.

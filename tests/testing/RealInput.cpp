@@ -42,7 +42,10 @@ BOOL userRealKey(UINT vk, RealModifier modifier) {
     if (!key || !userIsUiThread())
         return FALSE;
     wxUIActionSimulator input;
-    return input.Char(key, modifier == RealModifier::Alt ? wxMOD_ALT : wxMOD_NONE) ? TRUE : FALSE;
+    const int held = modifier == RealModifier::Alt     ? wxMOD_ALT
+                     : modifier == RealModifier::Shift ? wxMOD_SHIFT
+                                                       : wxMOD_NONE;
+    return input.Char(key, held) ? TRUE : FALSE;
 }
 
 BOOL userRealMove(HWND wnd, int x, int y) {

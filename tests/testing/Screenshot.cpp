@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "user/ModalWindows.h"
 #include "testing/UserDrivers.h"
@@ -45,15 +46,29 @@ BOOL userSaveWindowPng(HWND wnd, const char* path) {
 }
 
 BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb) {
+    std::vector<uint32_t> pixels;
+    if (!rgb || !userReadScreenRect(wnd, RECT{x, y, x + 1, y + 1}, &pixels))
+        return FALSE;
+    *rgb = pixels[0];
+    return TRUE;
+}
+
+BOOL userReadScreenRect(HWND wnd, RECT rect, std::vector<uint32_t>* rgb) {
     GdkPixbuf* shot = grabWindow(wnd);
     if (!shot || !rgb)
         return shot ? (g_object_unref(shot), FALSE) : FALSE;
     BOOL ok = FALSE;
-    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(shot) && y < gdk_pixbuf_get_height(shot)) {
-        const guchar* p = gdk_pixbuf_get_pixels(shot) +
-                          ptrdiff_t(y) * gdk_pixbuf_get_rowstride(shot) +
-                          ptrdiff_t(x) * gdk_pixbuf_get_n_channels(shot);
-        *rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    if (rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+        rect.right <= gdk_pixbuf_get_width(shot) && rect.bottom <= gdk_pixbuf_get_height(shot)) {
+        rgb->clear();
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                const guchar* p = gdk_pixbuf_get_pixels(shot) +
+                                  ptrdiff_t(y) * gdk_pixbuf_get_rowstride(shot) +
+                                  ptrdiff_t(x) * gdk_pixbuf_get_n_channels(shot);
+                rgb->push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        }
         ok = TRUE;
     }
     g_object_unref(shot);

@@ -14,6 +14,7 @@
 
 class ModalLoop;
 class wxButton;
+class wxKeyEvent;
 class wxNotebook;
 class wxSizer;
 class wxStaticText;
@@ -115,6 +116,11 @@ private:
     bool applyAll();
     void okPressed();
     void end(int result);
+    // Tab, Shift+Tab and Enter as a dialog takes them, with or without a window manager.
+    void onKey(wxKeyEvent& e);
+    // The controls Tab goes through: the tabs, the shown page's controls and its default
+    // button, OK, Cancel and Apply; those greyed are passed over.
+    std::vector<wxWindow*> tabOrder() const;
 
     HWND m_ownerHandle;
     ModalLoop* m_loop = nullptr;  // while ShowModal runs and EndModal was not called

@@ -7,7 +7,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "PropertyFrame.h"
 #include "user/ModalLoop.h"
@@ -45,7 +47,53 @@ PropertyFrameWindow::PropertyFrameWindow(wxWindow* owner, HWND ownerHandle,
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { applyAll(); }, wxID_APPLY);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { end(wxID_CANCEL); });
+    Bind(wxEVT_CHAR_HOOK, &PropertyFrameWindow::onKey, this);
     dirtinessChanged();
+}
+
+std::vector<wxWindow*> PropertyFrameWindow::tabOrder() const {
+    std::vector<wxWindow*> order{m_notebook};
+    if (const int current = m_notebook->GetSelection(); current >= 0) {
+        const PropertyPagePanel& page = *m_pages.at(static_cast<size_t>(current));
+        for (int i = 0; i < page.controlCount(); ++i)
+            order.push_back(page.row(i).widget);
+        order.push_back(&page.defaultsButton());
+    }
+    order.insert(order.end(), {m_ok, m_cancel, m_apply});
+    std::erase_if(order, [](wxWindow* w) { return !w->IsEnabled() || !w->IsShownOnScreen(); });
+    return order;
+}
+
+// The frame moves the focus itself: the toolkit's own Tab handling stops at the first
+// control of a page when no window manager runs.
+void PropertyFrameWindow::onKey(wxKeyEvent& e) {
+    const wxWindow* focus = wxWindow::FindFocus();
+    switch (e.GetKeyCode()) {
+    case WXK_TAB: {
+        if (e.AltDown() || e.ControlDown())
+            break;
+        const std::vector<wxWindow*> order = tabOrder();
+        if (order.empty())
+            return;
+        const int n = static_cast<int>(order.size());
+        const auto at = std::find(order.begin(), order.end(), focus);
+        const int step = e.ShiftDown() ? -1 : 1;
+        int next = at == order.end() ? (step > 0 ? 0 : n - 1)
+                                     : (static_cast<int>(at - order.begin()) + step + n) % n;
+        order[static_cast<size_t>(next)]->SetFocus();
+        return;
+    }
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        // A focused button takes Enter itself; elsewhere Enter is OK, the default button.
+        if (dynamic_cast<const wxButton*>(focus) == nullptr) {
+            okPressed();
+            return;
+        }
+        break;
+    default: break;
+    }
+    e.Skip();
 }
 
 void PropertyFrameWindow::run(wxPoint position, const PropertyFrameHook& hook) {
@@ -74,6 +122,8 @@ int PropertyFrameWindow::ShowModal() {
     // cursor.
     gtk_window_set_modal(window, TRUE);
     Show(true);
+    // The keyboard comes to the frame, as a window manager gives it to a new window.
+    Raise();
     ModalLoop loop;
     m_loop = &loop;
     loop.run();

@@ -30,6 +30,9 @@ UpDownView* upDownView(HWND updown);
 // A key for a control that the dialog manager left to it (the test seam's path).
 void controlKey(Window& control, UINT vk);
 
+// Up (back) or Down (on) in a single-line edit: the caret moves by one character, as Left
+// and Right move it; the focus stays.
+void editArrowKey(Window& edit, UINT vk);
 // The operator types value into an edit: the text is replaced and EN_CHANGE follows.
 void typeText(Window& edit, const char* value);
 

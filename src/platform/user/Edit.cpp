@@ -2,6 +2,8 @@
 // text, the program's own included.
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "Controls.h"
 #include "Dialog.h"
 
@@ -36,8 +38,12 @@ public:
             ev.Skip();
         });
         text->Bind(wxEVT_KILL_FOCUS, [wnd](wxFocusEvent& ev) {
-            if (auto* e = findAs<EditWindow>(wnd, Kind::Edit))
+            if (auto* e = findAs<EditWindow>(wnd, Kind::Edit)) {
+                // The selection shows only while the edit has the focus: the caret stays
+                // where it was, and Tab back selects the whole text again.
+                e->text()->SetInsertionPoint(e->text()->GetInsertionPoint());
                 notifyParent(*e, EN_KILLFOCUS);
+            }
             ev.Skip();
         });
         m_native = text;
@@ -90,6 +96,14 @@ public:
 
 std::unique_ptr<Window> makeEdit() {
     return std::make_unique<EditWindow>();
+}
+
+void editArrowKey(Window& w, UINT vk) {
+    if (w.kind() != Kind::Edit)
+        return;
+    wxTextCtrl* text = static_cast<EditWindow&>(w).text();
+    const long at = long(text->GetInsertionPoint()) + (vk == VK_UP ? -1 : 1);
+    text->SetInsertionPoint(std::clamp(at, 0L, long(text->GetLastPosition())));
 }
 
 void typeText(Window& w, const char* value) {

@@ -21,5 +21,11 @@ void forgetSystemMenu(DialogWindow& dlg);
 void systemCommand(DialogWindow& dlg, UINT command);
 // Chooses a system-menu item (WM_SYSCOMMAND); FALSE when the menu has no such enabled item.
 bool chooseSystemMenuItem(HWND dlg, UINT id);
+// Whether a window manager moves windows (the system menu's Move hands the move to it).
+bool windowManagerMoves();
+// Moves dlg by the keyboard until Enter, Esc or a click; the move of dlg (if any) ends at
+// once with endKeyboardMove, the window staying where it is.
+void beginKeyboardMove(DialogWindow& dlg);
+void endKeyboardMove(HWND dlg);
 
 }  // namespace user

@@ -54,7 +54,8 @@ Window* checkedOfGroup(DialogWindow& d, Window& stop) {
 }
 
 // The next (step 1) or previous (-1) tab stop in template order after the focus, round the
-// dialog.
+// dialog. A stop that leads back to the focus is passed over: backwards from a checked radio
+// the first stop met is its own group's, which would keep the focus where it is.
 void moveFocus(DialogWindow& d, HWND focus, int step) {
     const int n = int(d.m_children.size());
     const Window* f = d.childByHandle(focus);
@@ -62,10 +63,13 @@ void moveFocus(DialogWindow& d, HWND focus, int step) {
     for (int i = 0; i < n; ++i) {
         at = ((at + step) % n + n) % n;
         Window& c = *d.m_children[size_t(at)];
-        if ((c.m_style & WS_TABSTOP) && takesFocus(c)) {
-            SetFocus(checkedOfGroup(d, c)->m_handle);
-            return;
-        }
+        if (!(c.m_style & WS_TABSTOP) || !takesFocus(c))
+            continue;
+        Window* to = checkedOfGroup(d, c);
+        if (to == f)
+            continue;
+        SetFocus(to->m_handle);
+        return;
     }
 }
 
@@ -124,6 +128,12 @@ bool dialogKey(DialogWindow& d, HWND focus, UINT vk, bool shift, bool alt) {
         // Buttons leave the arrows to the dialog manager; edits, lists and sliders use them.
         if (f && f->kind() == Kind::Button) {
             moveInGroup(d, *f, vk == VK_RIGHT || vk == VK_DOWN ? 1 : -1);
+            return true;
+        }
+        // The toolkit's entry has no use for Up and Down and would let the window move the
+        // focus by them.
+        if (f && f->kind() == Kind::Edit && (vk == VK_UP || vk == VK_DOWN)) {
+            editArrowKey(*f, vk);
             return true;
         }
         return false;

@@ -71,6 +71,7 @@ Menu* systemMenu(DialogWindow& d) {
 }  // namespace
 
 void forgetSystemMenu(DialogWindow& d) {
+    endKeyboardMove(d.m_handle);
     if (d.m_systemMenu)
         g_menus.remove(reinterpret_cast<uintptr_t>(d.m_systemMenu));
     d.m_systemMenu = nullptr;
@@ -136,11 +137,15 @@ void systemCommand(DialogWindow& d, UINT command) {
     switch (command & 0xFFF0) {
     case SC_CLOSE: SendMessageA(d.m_handle, WM_CLOSE, 0, 0); break;
     case SC_MOVE:
-        if (d.m_frame) {
+        if (d.m_frame && windowManagerMoves()) {
             // The window manager moves the window from where the pointer is.
             wxPoint at = wxGetMousePosition();
             gtk_window_begin_move_drag(GTK_WINDOW(d.m_frame->GetHandle()), 1, at.x, at.y,
                                        GDK_CURRENT_TIME);
+        } else {
+            // Without one the toolkit would drag the window with the pointer alone, while
+            // the keys went on to the dialog.
+            beginKeyboardMove(d);
         }
         break;
     case SC_MINIMIZE:

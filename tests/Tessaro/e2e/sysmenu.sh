@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of the built program's system menu with the simulated camera: Alt+Space opens
-# the menu, its last item the About box; Esc closes the box, and Alt+F4 (the menu's Close) ends
-# the program with no window manager to turn it into a close request, its settings files
-# written. The keys go where the keyboard focus is (the pointer stays off every window), and
-# standard error holds no toolkit assertion.
+# the menu; its first item moves the window by the keyboard, its last item opens the About box;
+# Esc closes the box, and Alt+F4 (the menu's Close) ends the program with no window manager to
+# turn it into a close request, its settings files written. The keys go where the keyboard
+# focus is (the pointer stays off every window), and standard error holds no toolkit assertion.
 #   sysmenu.sh TESSARO_EXE ARTIFACT_DIR
 set -euo pipefail
 exe=$1
@@ -14,9 +14,22 @@ source "$(dirname "$0")/program.sh"
 (cd "$root/work" && exec env -u TESSARO_SIM_CAMERAS XDG_RUNTIME_DIR="$root/run" "$root/bin/tessaro" \
     >/dev/null 2>"$root/err") &
 pid=$!
-window '^フォーカス調整' >/dev/null
+main=$(window '^フォーカス調整')
 xdotool mousemove 0 0
 sleep 1
+# Move (the first item): the arrows move the window, Enter keeps it there, the program runs on.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+x0=$X
+y0=$Y
+xdotool key alt+space
+sleep 1
+xdotool key Down Return
+sleep 0.5
+xdotool key Right Right Down Return
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Enter after Move ended the program"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+((X == x0 + 16 && Y == y0 + 8)) || fail "Move left the window at $X,$Y from $x0,$y0"
 xdotool key alt+space
 sleep 1
 import -window root "$artifacts/sysmenu-open.png" 2>/dev/null || true

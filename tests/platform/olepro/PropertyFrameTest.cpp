@@ -378,6 +378,90 @@ TEST_F(PropertyFrame, EscClosesItAndTheFocusedControlHasTheKeyboardAgain) {
     DestroyWindow(owner);
 }
 
+// Events until done() holds or about three seconds have passed.
+void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+        userProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A real key, then events until the keyboard has left the control that had it.
+std::string focusAfterKey(PropertyFrameDriver& frame, UINT vk,
+                          RealModifier modifier = RealModifier::None) {
+    const std::string from = frame.focus();
+    if (!userRealKey(vk, modifier))
+        return "no key";
+    settle([&] { return frame.focus() != from; });
+    return frame.focus();
+}
+
+// With no window manager to lend the frame its keyboard handling, Tab goes round every
+// control of the page and the frame's buttons, Shift+Tab the same way back, and Enter on a
+// control confirms the frame as OK does: a new size is chosen and taken by keyboard alone.
+// Over an owner that has the keyboard, as the program opens it, and over none.
+TEST_F(PropertyFrame, KeyboardReachesEveryControlAndEnterConfirms) {
+    static const DialogItemTemplate items[] = {{10, WC_EDITA, "5", 10, 10, 40, 15,
+                                                WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                                WS_EX_CLIENTEDGE, 0}};
+    static const DialogTemplate ownerTemplate = {
+        1, "Owner",        60, 40,    200, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+        0, "MS UI Gothic", 9,  items, 1};
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "over an owner" : "without an owner");
+        auto quality = qualityScript();
+        auto format = formatScript();
+        ClassOverride a(TestPageA, pageOf(quality));
+        ClassOverride b(TestPageB, pageOf(format));
+        HWND owner = owned ? createOwner(ownerTemplate) : nullptr;
+        ASSERT_EQ(owner != nullptr, owned);
+        ASSERT_TRUE(userRealMove(nullptr, 0, 0));
+        EXPECT_EQ(
+            open(
+                {TestPageA, TestPageB},
+                [&](PropertyFrameDriver& frame) {
+                    const std::vector<std::string> round = {"tabs",      "control 0", "control 1",
+                                                            "control 2", "既定値",    "OK",
+                                                            "キャンセル"};
+                    settle([&] { return !frame.focus().empty(); });
+                    const auto at = std::find(round.begin(), round.end(), frame.focus());
+                    ASSERT_NE(at, round.end()) << "first focus: " << frame.focus();
+                    size_t index = static_cast<size_t>(at - round.begin());
+                    for (size_t i = 0; i < round.size(); ++i) {
+                        index = (index + 1) % round.size();
+                        EXPECT_EQ(focusAfterKey(frame, VK_TAB), round[index]);
+                    }
+                    for (size_t i = 0; i < round.size(); ++i) {
+                        index = (index + round.size() - 1) % round.size();
+                        EXPECT_EQ(focusAfterKey(frame, VK_TAB, RealModifier::Shift), round[index]);
+                    }
+                    EXPECT_TRUE(frame.savePng("/tmp/tessaro-property-frame-keyboard.png"));
+                    // To the tabs, on to the format page, into its list, a new size.
+                    while (frame.focus() != "tabs" && index-- > 0)
+                        focusAfterKey(frame, VK_TAB, RealModifier::Shift);
+                    ASSERT_EQ(frame.focus(), "tabs");
+                    ASSERT_TRUE(userRealKey(VK_RIGHT));
+                    settle([&] { return frame.currentPage() == 1; });
+                    ASSERT_EQ(frame.currentPage(), 1);
+                    EXPECT_EQ(focusAfterKey(frame, VK_TAB), "control 0");
+                    ASSERT_TRUE(userRealKey(VK_DOWN));
+                    settle([&] { return frame.control(1, 0).value == 1; });
+                    EXPECT_EQ(frame.control(1, 0).value, 1);
+                    EXPECT_EQ(frame.focus(), "control 0");
+                    ASSERT_TRUE(userRealKey(VK_RETURN));
+                    settle([&] { return !frame.isOpen(); });
+                    EXPECT_FALSE(frame.isOpen());
+                },
+                nullptr, owner),
+            S_OK);
+        if (owner)
+            DestroyWindow(owner);
+        ASSERT_EQ(format->applies.size(), 1u);
+        EXPECT_EQ(format->applies[0], (std::map<ULONG, LONG>{{0, 1}}));
+        EXPECT_EQ(format->controls[0].value, 1);
+    }
+}
+
 TEST_F(PropertyFrame, ApplyIsGreyedUntilAValueIsPendingAndAppliesIt) {
     auto format = formatScript();
     ClassOverride page(TestPageA, pageOf(format));

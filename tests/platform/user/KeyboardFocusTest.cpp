@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,66 @@ TEST_F(WindowTest, RealAltF4IsTheSystemMenusClose) {
         EXPECT_EQ(WPARAM(SC_CLOSE), messagesOf(WM_SYSCOMMAND)[0].wParam);
         EXPECT_EQ((Commands{{IDCANCEL, BN_CLICKED}}), commands());
     }
+}
+
+// Move from the system menu, with no window manager to take it: the arrows move the window,
+// Enter keeps the place and Esc puts it back; meanwhile the field that has the focus hears no
+// key, and the dialog neither ends nor hears a command. Afterwards the keys reach it again.
+TEST_F(WindowTest, RealSystemMenuMoveMovesTheWindowByTheKeyboard) {
+    HWND d = create({item(10, WC_EDITA, "5", 5, 5, 40, 15, WS_TABSTOP, WS_EX_CLIENTEDGE),
+                     item(11, UPDOWN_CLASSA, "", 45, 5, 10, 15, Spin)});
+    SendMessageA(GetDlgItem(d, 11), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+    HWND edit = GetDlgItem(d, 10);
+    ASSERT_TRUE(userRealMove(nullptr, 0, 0));
+    SetFocus(edit);
+    auto where = [d] {
+        RECT r{};
+        GetWindowRect(d, &r);
+        return POINT{r.left, r.top};
+    };
+    struct Case {
+        const char* name;
+        std::vector<UINT> arrows;
+        UINT end;
+        POINT moved;  // from where it was, once the move has ended
+    } cases[] = {
+        {"Enter keeps", {VK_RIGHT, VK_RIGHT, VK_DOWN}, VK_RETURN, {16, 8}},
+        {"Esc puts back", {VK_LEFT, VK_UP, VK_UP}, VK_ESCAPE, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT from = where();
+        clearLog();
+        int opened = 0;
+        userSetPopupMenuHook([&] {
+            ++opened;
+            EXPECT_TRUE(userRealKey(VK_DOWN));  // the first item: 移動
+            EXPECT_TRUE(userRealKey(VK_RETURN));
+        });
+        ASSERT_TRUE(userRealKey(VK_SPACE, RealModifier::Alt));
+        settle([&] { return !messagesOf(WM_SYSCOMMAND).empty(); });
+        userSetPopupMenuHook(nullptr);
+        ASSERT_EQ(1, opened);
+        ASSERT_EQ(1u, messagesOf(WM_SYSCOMMAND).size());
+        EXPECT_EQ(WPARAM(SC_MOVE), messagesOf(WM_SYSCOMMAND)[0].wParam);
+        POINT want = from;
+        for (UINT vk : c.arrows) {
+            want.x += vk == VK_RIGHT ? 8 : vk == VK_LEFT ? -8 : 0;
+            want.y += vk == VK_DOWN ? 8 : vk == VK_UP ? -8 : 0;
+            ASSERT_TRUE(userRealKey(vk));
+            EXPECT_TRUE(settle([&] { return where().x == want.x && where().y == want.y; }));
+        }
+        ASSERT_TRUE(userRealKey(c.end));
+        EXPECT_TRUE(settle(
+            [&] { return where().x == from.x + c.moved.x && where().y == from.y + c.moved.y; }));
+        EXPECT_EQ(GetDlgItemInt(d, 10, nullptr, TRUE), 5u) << "an arrow reached the field";
+        for (const auto& [id, code] : commands())
+            EXPECT_TRUE(id != IDOK && id != IDCANCEL) << "Enter or Esc reached the dialog";
+        EXPECT_TRUE(IsWindowVisible(d));
+        EXPECT_EQ(edit, GetFocus());
+    }
+    ASSERT_TRUE(userRealKey(VK_UP));
+    EXPECT_TRUE(settle([&] { return GetDlgItemInt(d, 10, nullptr, TRUE) == 6u; }));
 }
 
 // After a push-like button let go of the pointer, the first step into the background is a

@@ -40,6 +40,9 @@ public:
     virtual void pressCancel() = 0;
     virtual void pressCloseBox() = 0;
     virtual BOOL isOpen() const = 0;  // FALSE once OK, Cancel or the close box ended it
+    // What has the keyboard: "tabs", "control <index>" of the current page, or a button by its
+    // caption ("既定値", "OK", "キャンセル", "適用"); empty for anything else.
+    virtual std::string focus() const = 0;
     // Writes what the screen shows of the frame as PNG.
     virtual BOOL savePng(const char* path) const = 0;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/WinTypes.h"
 #include "user/Hooks.h"
@@ -34,8 +35,9 @@ void userTypeText(HWND edit, const char* text);
 // Real input through the display server, as the operator's keyboard and mouse give it: it goes
 // to the window that has the keyboard (or under the pointer) when the toolkit next reads
 // events, through the toolkit's grabs and pop-up menus. FALSE when it cannot be sent.
-// A key (VK_RETURN, VK_ESCAPE, VK_SPACE, arrows, letters, digits), with Alt held if asked.
-enum class RealModifier { None, Alt };
+// A key (VK_RETURN, VK_ESCAPE, VK_SPACE, arrows, letters, digits), with Alt or Shift held
+// if asked.
+enum class RealModifier { None, Alt, Shift };
 BOOL userRealKey(UINT vk, RealModifier modifier = RealModifier::None);
 // The pointer moved to client point (x, y) of wnd, or to screen point (x, y) when wnd is NULL.
 BOOL userRealMove(HWND wnd, int x, int y);
@@ -50,3 +52,5 @@ BOOL userGetSurface(HWND dlg, const uint32_t** pixels, int* width, int* height, 
 BOOL userSaveWindowPng(HWND wnd, const char* path);
 // What the screen shows at (x, y) of wnd, 0x00RRGGBB, once pending drawing is done.
 BOOL userReadScreenPixel(HWND wnd, int x, int y, uint32_t* rgb);
+// The same for every pixel of rect, row by row; FALSE when rect is not wholly inside wnd.
+BOOL userReadScreenRect(HWND wnd, RECT rect, std::vector<uint32_t>* rgb);
