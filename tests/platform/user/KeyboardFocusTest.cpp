@@ -174,8 +174,9 @@ TEST_F(WindowTest, PushLikeButtonsShowTheFocusRing) {
         SetFocus(GetDlgItem(d, 10));
         GdkPixbuf* before = shot("before-" + std::to_string(id));
         ASSERT_TRUE(userRealKey(VK_TAB));
-        if (id == 21)
+        if (id == 21) {
             ASSERT_TRUE(userRealKey(VK_TAB));
+        }
         ASSERT_TRUE(settle([&] { return GetFocus() == GetDlgItem(d, id); }));
         GdkPixbuf* after = shot("focused-" + std::to_string(id));
         ASSERT_TRUE(before && after);
