@@ -10,7 +10,9 @@
 // is rewritten in place, as the platform writes it: its new length is reserved first, so that
 // a full disk fails before any byte changes; a shorter content is padded with line ends to
 // the old length before the file is cut, and the content goes out in one write, so that a
-// process killed at any step leaves a file that reads as the old or the new profile.
+// process killed between any two steps leaves a file that reads as the old or the new
+// profile. (A kill can still cut a write of more than one page between its pages; only the
+// rename is whole whatever happens.)
 #pragma once
 
 #include <cstddef>

@@ -36,7 +36,10 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size,
                                LPCSTR file);
 // Stores value under key in section of file, creating what is missing; a NULL value deletes
-// the key, a NULL key the section. The file is replaced atomically. TRUE on success.
+// the key, a NULL key the section. The file is replaced atomically. TRUE on success; FALSE
+// with GetLastError telling why: ERROR_ACCESS_DENIED (a file or folder the user may not
+// write, the read-only attribute among them), ERROR_WRITE_PROTECT (a read-only file system),
+// ERROR_DISK_FULL, ERROR_PATH_NOT_FOUND (no such folder).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file);
 
