@@ -247,6 +247,24 @@ linked-settings)
     only_files "$root/bin" tessaro Tessaro.ini
     only_files "$root/conf" Tessaro.ini
     ;;
+hard-linked-settings)
+    # A settings file with a second name and an access list: both names get the saved
+    # settings, the access list stays, and the group gains nothing.
+    printf '[SYSTEM]\nDeviceNo=1\n' >"$ini"
+    chmod 644 "$ini"
+    ln "$ini" "$root/Tessaro-other.ini"
+    setfacl -m u:65534:rw "$ini" || { echo "skipped ($case_name): no access lists here"; exit 77; }
+    acl=$(getfacl -cp "$ini")
+    mode=$(stat -c %a "$ini")
+    run_to_main_dialog
+    for name in "$ini" "$root/Tessaro-other.ini"; do
+        grep -q '^Normalize=' "$name" || fail "settings not saved under $name: $(cat "$name")"
+    done
+    [[ $(stat -c %h "$ini") -eq 2 ]] || fail "the file lost its second name"
+    [[ "$(getfacl -cp "$ini")" == "$acl" ]] || fail "the access list became: $(getfacl -cp "$ini")"
+    [[ $(stat -c %a "$ini") == "$mode" ]] || fail "mode $mode became $(stat -c %a "$ini")"
+    only_files "$root/bin" tessaro Tessaro.ini
+    ;;
 read-only-settings)
     # A read-only settings file stays as it is, also when the program runs as root; the
     # program still ends well.
