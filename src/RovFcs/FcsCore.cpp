@@ -97,6 +97,7 @@ CFcsCore::CFcsCore()
       luminance(nullptr),
       lastResult(0.0),
       iniPath{},
+      iniPathError(ERROR_SUCCESS),
       bufferWidth(0),
       bufferHeight(0),
       m_kernels(&rovfcs::bestLumaKernels()) {}

@@ -46,9 +46,10 @@ public:
     void Cleanup();
 
     // The parameter file "RovFcs.ini" in the current directory: read once, written back to
-    // the same path.
+    // the same path. WriteIni gives ERROR_SUCCESS, or the platform's error of the first write
+    // that failed (of the path itself when it could not be had at ReadIni).
     void ReadIni();
-    void WriteIni();
+    DWORD WriteIni();
 
     // Runs the measures on the given kernels; nullptr when the processor lacks them.
     const rovfcs::LumaKernels* UseKernels(rovfcs::KernelPath path);
@@ -68,6 +69,7 @@ public:
     // as the value itself is all that is shared. 0.0 until a computation produces one.
     std::atomic<double> lastResult;
     char iniPath[MAX_PATH];
+    DWORD iniPathError;  // why iniPath is empty
     int bufferWidth;
     int bufferHeight;
 

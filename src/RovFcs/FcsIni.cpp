@@ -64,11 +64,14 @@ void CFcsCore::ReadIni() {
     // leaves the path empty: the defaults apply and nothing is written at the end, rather
     // than a file under a cut-off name.
     iniPath[0] = '\0';
+    iniPathError = ERROR_SUCCESS;
     const DWORD length = GetFullPathNameA(".", sizeof iniPath, iniPath, nullptr);
-    if (length == 0 || length + sizeof kIniName > sizeof iniPath)
+    if (length == 0 || length + sizeof kIniName > sizeof iniPath) {
         iniPath[0] = '\0';
-    else
+        iniPathError = length == 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
+    } else {
         std::memcpy(iniPath + length, kIniName, sizeof kIniName);
+    }
 
     const RECT defaultArea = {0, 0, 100, 100};
     for (const AreaKey& entry : kAreaKeys)
@@ -76,16 +79,22 @@ void CFcsCore::ReadIni() {
     normalizeValue = readInt(iniPath, kNormalizeKey, 3000);
 }
 
-void CFcsCore::WriteIni() {
+DWORD CFcsCore::WriteIni() {
     if (iniPath[0] == '\0')
-        return;
+        return iniPathError;
+    DWORD error = ERROR_SUCCESS;
+    auto write = [&](const char* key, const char* text) {
+        if (!WritePrivateProfileStringA(kSection, key, text, iniPath) && error == ERROR_SUCCESS)
+            error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_ACCESS_DENIED;
+    };
     char text[500];
     for (const AreaKey& entry : kAreaKeys) {
         const RECT& area = this->*entry.area;
         std::snprintf(text, sizeof text, "%d %d %d %d", area.left, area.top, area.right,
                       area.bottom);
-        WritePrivateProfileStringA(kSection, entry.key, text, iniPath);
+        write(entry.key, text);
     }
     std::snprintf(text, sizeof text, "%d", normalizeValue);
-    WritePrivateProfileStringA(kSection, kNormalizeKey, text, iniPath);
+    write(kNormalizeKey, text);
+    return error;
 }

@@ -1,5 +1,6 @@
 #include "RovFcs/RovFcs.h"
 
+#include <cstdio>
 #include <new>
 
 #include "FcsCore.h"
@@ -9,6 +10,9 @@ namespace {
 // Changed only by RovFcsInitialize and RovFcsTerminate, while no frame is evaluated.
 bool fcsInitialized = false;
 CFcsCore* fcsObject = nullptr;
+// The outcome of the last RovFcsTerminate's write, and the file it went to.
+DWORD fcsSaveError = ERROR_SUCCESS;
+char fcsSavePath[MAX_PATH] = "";
 
 }  // namespace
 
@@ -97,9 +101,17 @@ void RovFcsTerminate() {
     if (!fcsInitialized)
         return;
     fcsInitialized = false;
-    fcsObject->WriteIni();
+    fcsSaveError = fcsObject->WriteIni();
+    std::snprintf(fcsSavePath, sizeof fcsSavePath, "%s",
+                  fcsObject->iniPath[0] ? fcsObject->iniPath : "RovFcs.ini");
     RovFcsObjDestroy(fcsObject);
     fcsObject = nullptr;
+}
+
+DWORD RovFcsGetSaveError(char* path, DWORD size) {
+    if (path && size > 0)
+        std::snprintf(path, size, "%s", fcsSavePath);
+    return fcsSaveError;
 }
 
 int RovFcsSetImage(HDIB image) {

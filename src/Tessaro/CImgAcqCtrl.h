@@ -46,7 +46,7 @@ public:
 
     // ---- Settings file (user-interface thread) ----
     int LoadSettings();  // always 1
-    int SaveSettings();  // always 1
+    int SaveSettings();  // always 1; m_dwSaveError tells how the writes went
 
     // ---- Device list (user-interface thread, once, before the graph is built) ----
     // The number of video-input devices, named or not; DeviceList gets the named ones.
@@ -74,6 +74,9 @@ public:
     // the ring's image is dropped.
     void ProcessFrame(const BYTE* frame, LONG length);
 
+    // ERROR_SUCCESS, or the platform's error code of the last SaveSettings' first write that
+    // failed.
+    DWORD m_dwSaveError = ERROR_SUCCESS;
     int m_nDeviceNo = 1;  // 1-based position in the video-input enumeration
     int m_nXsize = 0;     // capture width
     int m_nYsize = 0;     // capture height

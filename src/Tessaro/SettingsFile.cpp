@@ -3,6 +3,7 @@
 #include "CImgAcqCtrl.h"
 #include "ProgramIniPath.h"
 #include "RovUtil/RovUtil.h"
+#include "kernel/WinKernel.h"
 
 namespace {
 
@@ -28,9 +29,15 @@ void ReadColor(const char* key, COLORREF* color, COLORREF def) {
     *color = static_cast<COLORREF>(value);
 }
 
-void WriteArea(const char* key, const AREA& area) {
+BOOL WriteArea(const char* key, const AREA& area) {
     const RECT record = AreaToRecord(area);
-    RovUtilIniWriteRect(key, &record);
+    return RovUtilIniWriteRect(key, &record);
+}
+
+// Keeps the error of the first write that failed.
+void NoteWrite(BOOL written, DWORD* error) {
+    if (!written && *error == ERROR_SUCCESS)
+        *error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -68,23 +75,25 @@ int CImgAcqCtrl::LoadSettings() {
 
 int CImgAcqCtrl::SaveSettings() {
     const ADJUST_VALUES v = AdjustSettings.Get();
+    m_dwSaveError = ERROR_SUCCESS;
     if (ProgramIniPath[0] == '\0')
         return 1;
+    DWORD* error = &m_dwSaveError;
     RovUtilIniSetFile(ProgramIniPath);
     RovUtilIniSetSection("SYSTEM");
-    RovUtilIniWriteInt("DeviceNo", m_nDeviceNo);
-    RovUtilIniWriteInt("Xsize", m_nXsize);
-    RovUtilIniWriteInt("Ysize", m_nYsize);
-    WriteArea("Area", v.Area);
-    RovUtilIniWriteInt("AreaColor", static_cast<int>(v.AreaColor));
-    RovUtilIniWriteInt("AdjustMode", v.AdjustMode);
-    RovUtilIniWriteInt("AreaDisp", v.AreaDisp);
+    NoteWrite(RovUtilIniWriteInt("DeviceNo", m_nDeviceNo), error);
+    NoteWrite(RovUtilIniWriteInt("Xsize", m_nXsize), error);
+    NoteWrite(RovUtilIniWriteInt("Ysize", m_nYsize), error);
+    NoteWrite(WriteArea("Area", v.Area), error);
+    NoteWrite(RovUtilIniWriteInt("AreaColor", static_cast<int>(v.AreaColor)), error);
+    NoteWrite(RovUtilIniWriteInt("AdjustMode", v.AdjustMode), error);
+    NoteWrite(RovUtilIniWriteInt("AreaDisp", v.AreaDisp), error);
     RovUtilIniSetSection("MTF");
-    WriteArea("WhiteArea", v.WhiteArea);
-    RovUtilIniWriteInt("WhiteAreaColor", static_cast<int>(v.WhiteAreaColor));
-    WriteArea("BlackArea", v.BlackArea);
-    RovUtilIniWriteInt("BlackAreaColor", static_cast<int>(v.BlackAreaColor));
+    NoteWrite(WriteArea("WhiteArea", v.WhiteArea), error);
+    NoteWrite(RovUtilIniWriteInt("WhiteAreaColor", static_cast<int>(v.WhiteAreaColor)), error);
+    NoteWrite(WriteArea("BlackArea", v.BlackArea), error);
+    NoteWrite(RovUtilIniWriteInt("BlackAreaColor", static_cast<int>(v.BlackAreaColor)), error);
     RovUtilIniSetSection("DFS");
-    RovUtilIniWriteInt("Normalize", v.Normalize);
+    NoteWrite(RovUtilIniWriteInt("Normalize", v.Normalize), error);
     return 1;
 }

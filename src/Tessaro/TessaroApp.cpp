@@ -86,6 +86,42 @@ void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras) {
     MessageBoxA(nullptr, text.c_str(), "Tessaro", MB_OK | MB_ICONWARNING);
 }
 
+namespace {
+
+const char* SaveErrorText(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL: return "the disk is full";
+    case ERROR_WRITE_PROTECT: return "the file system is read-only";
+    case ERROR_ACCESS_DENIED: return "access is denied";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "its folder no longer exists";
+    case ERROR_FILENAME_EXCED_RANGE: return "the path is too long";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void ShowSaveFailures(const std::vector<SaveFailure>& failures) {
+    std::string text;
+    int shown = 0;
+    for (const SaveFailure& failure : failures) {
+        const DWORD attributes = GetFileAttributesA(failure.path.c_str());
+        if (failure.error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY))
+            continue;
+        const char* cause = SaveErrorText(failure.error);
+        text +=
+            "\n" + failure.path + ": " + (cause ? cause : "error " + std::to_string(failure.error));
+        ++shown;
+    }
+    if (shown == 0)
+        return;
+    text = (shown == 1 ? "The settings could not be saved:" : "Some settings could not be saved:") +
+           text;
+    MessageBoxA(nullptr, text.c_str(), "Tessaro", MB_OK | MB_ICONHAND);
+}
+
 BEGIN_MESSAGE_MAP(CTessaroApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
@@ -113,6 +149,10 @@ BOOL CTessaroApp::InitInstance() {
         ShowStartupMessage("Tessaro already started.");
         return FALSE;
     }
+    if (m_hMutex == nullptr)
+        std::fprintf(stderr,
+                     "Tessaro: no private folder of this user holds the single-instance lock: "
+                     "this instance runs without it\n");
 
     ImgAcqCtrl.LoadSettings();
     const int devices = ImgAcqCtrl.EnumDevices();
@@ -165,14 +205,24 @@ BOOL CTessaroApp::InitInstance() {
 }
 
 int CTessaroApp::ExitInstance() {
+    std::vector<SaveFailure> failures;
     if (m_bGraphBuilt) {
         ImgAcqCtrl.SaveSettings();
+        if (ImgAcqCtrl.m_dwSaveError != ERROR_SUCCESS)
+            failures.push_back({ProgramIniPath, ImgAcqCtrl.m_dwSaveError});
         ImgAcqCtrl.Teardown();
     }
     if (m_bUtilInitialized)
         RovUtilTerminate();
-    if (m_bFcsInitialized)
+    if (m_bFcsInitialized) {
         RovFcsTerminate();
+        char path[MAX_PATH];
+        const DWORD error = RovFcsGetSaveError(path, sizeof path);
+        if (error != ERROR_SUCCESS)
+            failures.push_back({path, error});
+    }
+    // Told while this instance still holds its place, before the program ends.
+    ShowSaveFailures(failures);
     ReleaseMutex(m_hMutex);
     CloseHandle(m_hMutex);
     m_hMutex = nullptr;

@@ -2,6 +2,7 @@
 // initialisation, the main dialog's modal run, and the shut-down in a fixed order.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "dshow/CaptureSource.h"
@@ -38,3 +39,14 @@ void ShowStartupMessage(const char* text);
 // Names the cameras that exist but could not be opened, each with its cause, in one message
 // (no owner, caption "Tessaro", warning icon); nothing when there are none.
 void ShowUnavailableCameras(const std::vector<UnavailableCamera>& cameras);
+
+// A settings file that could not be saved, with the platform's error code.
+struct SaveFailure {
+    std::string path;
+    DWORD error;
+};
+
+// Names the settings files that could not be saved, each with its cause, in one message (no
+// owner, caption "Tessaro", stop icon); nothing when there are none. A file made read-only
+// (its read-only attribute) is left out: keeping it as it is was the user's choice.
+void ShowSaveFailures(const std::vector<SaveFailure>& failures);

@@ -188,4 +188,23 @@ TEST_F(RovFcsParameterFile, TerminateWritesWhereInitialiseRead) {
     EXPECT_EQ(stored(iniFile(), "DFS_NormalizeValue"), "1500");
 }
 
+// Termination keeps how the parameter file's write went, for the application to tell: the
+// file's path and the error of a write that failed (its folder gone), or success.
+TEST_F(RovFcsParameterFile, TerminateKeepsHowTheWriteWent) {
+    char path[MAX_PATH] = "";
+    for (bool folderGone : {true, false}) {
+        fs::create_directories(m_root / "work");
+        fs::current_path(m_root / "work");
+        ASSERT_EQ(RovFcsInitialize(), ROV_OK);
+        fs::current_path(m_root);
+        if (folderGone)
+            fs::remove_all(m_root / "work");
+        RovFcsTerminate();
+        EXPECT_EQ(RovFcsGetSaveError(path, sizeof path),
+                  folderGone ? DWORD(ERROR_PATH_NOT_FOUND) : DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(std::string(path), (m_root / "work" / "RovFcs.ini").string());
+        EXPECT_EQ(fs::exists(m_root / "work" / "RovFcs.ini"), !folderGone);
+    }
+}
+
 }  // namespace

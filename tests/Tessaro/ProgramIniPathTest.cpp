@@ -82,4 +82,48 @@ TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause) {
         "/dev/video2: camera busy: another program is using it");
 }
 
+// Settings files that could not be saved are named once, each with its cause, in one box;
+// a file made read-only is left out, as keeping it was the user's choice.
+TEST(ShutdownMessages, SaveFailuresAreNamedWithTheirCauseInOneBox) {
+    TempDir dir;
+    dir.write("frozen.ini", "[SYSTEM]\n");
+    ::chmod(dir.file("frozen.ini").c_str(), 0444);
+    dir.write("denied.ini", "[SYSTEM]\n");
+    int shown = 0;
+    std::string text, caption;
+    UINT type = 0;
+    auto hook = [&](const char* t, const char* c, UINT ty) {
+        ++shown;
+        text = t;
+        caption = c;
+        type = ty;
+        userHookNextMessageBox(nullptr);
+        return IDOK;
+    };
+    userHookNextMessageBox(hook);
+    ShowSaveFailures({});
+    ShowSaveFailures({{dir.file("frozen.ini"), ERROR_ACCESS_DENIED}});
+    EXPECT_EQ(shown, 0);
+
+    userHookNextMessageBox(hook);
+    ShowSaveFailures({{dir.file("denied.ini"), ERROR_ACCESS_DENIED},
+                      {dir.file("frozen.ini"), ERROR_ACCESS_DENIED},
+                      {"/work/RovFcs.ini", ERROR_PATH_NOT_FOUND}});
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Tessaro");
+    EXPECT_EQ(type & 0xF0u, static_cast<UINT>(MB_ICONHAND));
+    EXPECT_EQ(text, "Some settings could not be saved:\n" + dir.file("denied.ini") +
+                        ": access is denied\n/work/RovFcs.ini: its folder no longer exists");
+
+    userHookNextMessageBox(hook);
+    ShowSaveFailures({{"/media/ro/Tessaro.ini", ERROR_WRITE_PROTECT},
+                      {dir.file("frozen.ini"), ERROR_DISK_FULL}});
+    ASSERT_EQ(shown, 2);
+    EXPECT_EQ(text,
+              "Some settings could not be saved:\n/media/ro/Tessaro.ini: the file system is "
+              "read-only\n" +
+                  dir.file("frozen.ini") + ": the disk is full");
+    userHookNextMessageBox(nullptr);
+}
+
 }  // namespace

@@ -146,6 +146,19 @@ TEST_F(SettingsFile, SaveWritesSectionsKeysAndAreasAsSizes) {
     EXPECT_EQ(ctrl.m_nXsize, 1280);
 }
 
+// A save that cannot be written still returns 1 but keeps the first write's error for the
+// application to tell; the next save that works clears it.
+TEST_F(SettingsFile, SaveKeepsTheErrorOfAWriteThatFailed) {
+    std::strcpy(ProgramIniPath, dir.file("gone/Tessaro.ini").c_str());
+    AdjustSettings.Set(DefaultAdjustValues());
+    EXPECT_EQ(ctrl.SaveSettings(), 1);
+    EXPECT_EQ(ctrl.m_dwSaveError, DWORD(ERROR_PATH_NOT_FOUND));
+    std::strcpy(ProgramIniPath, dir.file("Tessaro.ini").c_str());
+    EXPECT_EQ(ctrl.SaveSettings(), 1);
+    EXPECT_EQ(ctrl.m_dwSaveError, DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(NonEmptyLines(readTextFile(ProgramIniPath)).size(), 15u);
+}
+
 struct LayoutCase {
     int width, height;
     AREA area, white, black;

@@ -39,8 +39,8 @@ DWORD errorFromErrno(int e) {
     case ENOENT:
     case ENOTDIR: return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
@@ -152,6 +152,17 @@ BOOL FlushFileBuffers(HANDLE handle) {
         return FALSE;
     }
     return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) {
+        SetLastError(path ? errorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
 BOOL DeleteFileA(LPCSTR path) {

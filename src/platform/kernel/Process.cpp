@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,17 +43,21 @@ private:
     int m_fd;
 };
 
-// A folder (not a link to one) of this user's that no one else may write in.
-bool isOwnFolder(const std::string& path) {
+// The folder open, when it is a folder (not a link to one) of this user's that no one else
+// may write in; -1 otherwise.
+int openOwnFolder(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 022) == 0;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
+// The user's home folder as the user database has it: the environment may differ from one
+// start to the next, the user does not.
 std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        return home;
     struct passwd entry, *found = nullptr;
     char buffer[4096];
     if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
@@ -63,23 +66,24 @@ std::string homeFolder() {
     return found->pw_dir;
 }
 
-// The folder of the user's named mutexes: the session's runtime folder, else one in the home
-// folder. Never a shared folder such as /tmp, where another user could make the name first.
-// Empty when the user has neither.
-std::string mutexFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && isOwnFolder(runtime))
-        return runtime;
+// The folder of the user's named mutexes, open: the user's runtime folder, else one in the
+// home folder; chosen from the user alone, so that every start of the user meets the same
+// lock. Never a shared folder such as /tmp, where another user could make the name first.
+// -1 when the user has neither.
+int mutexFolder() {
+    int fd = openOwnFolder("/run/user/" + std::to_string(::geteuid()));
+    if (fd >= 0)
+        return fd;
     const std::string home = homeFolder();
     if (home.empty())
-        return "";
+        return -1;
     std::string folder = home;
     for (const char* step : {"/.local", "/state", "/mutexes"}) {
         folder += step;
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return "";
+            return -1;
     }
-    return isOwnFolder(folder) ? folder : "";
+    return openOwnFolder(folder);
 }
 
 // The lock file's name: a name, never a path, so only characters that are safe in a file
@@ -168,10 +172,12 @@ HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name) {
         SetLastError(ERROR_SUCCESS);
         return kernel::registerObject(new NamedMutex(fd));
     }
-    const std::string folder = mutexFolder();
-    int fd = folder.empty() ? -1
-                            : ::open((folder + "/" + lockName(name)).c_str(),
-                                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int folder = mutexFolder();
+    int fd = folder < 0 ? -1
+                        : ::openat(folder, lockName(name).c_str(),
+                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (folder >= 0)
+        ::close(folder);
     if (fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

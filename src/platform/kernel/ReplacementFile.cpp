@@ -4,12 +4,15 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "KernelObject.h"
 #include "kernel/WinKernel.h"
@@ -18,11 +21,30 @@ namespace kernel {
 
 namespace {
 
+ReplacementFile::Hooks g_hooks;  // set by tests before any writer runs
+
+void reportStep(const char* step) {
+    if (g_hooks.inPlaceStep)
+        g_hooks.inPlaceStep(step);
+}
+
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// As the kernel's protected links: anyone may put a link into a sticky folder that everyone
+// may write, so one there is followed only when it is this user's own or the folder owner's.
+bool mayFollow(const std::string& link, const struct stat& st) {
+    if (st.st_uid == ::geteuid())
+        return true;
+    struct stat folder;
+    if (::stat(folderOf(link).c_str(), &folder) != 0)
+        return false;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & shared) != shared || folder.st_uid == st.st_uid;
 }
 
 // path with the symbolic links that name it followed to the file they lead to (which need
@@ -33,6 +55,10 @@ bool resolveLinks(std::string path, std::string* target) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *target = std::move(path);
             return true;
+        }
+        if (!mayFollow(path, st)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
         }
         char text[4096];
         ssize_t n = ::readlink(path.c_str(), text, sizeof text);
@@ -53,24 +79,35 @@ bool sameFile(int fd, const std::string& path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// Takes fd's lock, waiting for a writer that holds it, and tells whether path still names
-// fd's file. A writer holds the lock on its temporary file from creating it until it has
-// renamed it; a file system without locks lets everyone through.
-bool lockNamed(int fd, const std::string& path) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// Takes fd's lock, waiting for a writer that holds it when wait is set, and tells whether
+// path still names fd's file. A writer holds the lock on its temporary file from creating it
+// until it has renamed it; a file system without locks lets everyone through.
+bool lockNamed(int fd, const std::string& path, bool wait) {
+    int result;
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0 && errno == EWOULDBLOCK) {
+        if (!wait)
+            return false;
+        if (g_hooks.waitingForLock)
+            g_hooks.waitingForLock();
+        while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
     }
     return sameFile(fd, path);
 }
 
 // A temporary file found under our name: one whose lock can be had was left by a writer that
-// died (the lock goes with its process), so it is removed. A live writer is waited for; its
-// file is then gone under this name. Another user's file is none of ours and stays.
+// died (the lock goes with its process), so it is removed, whoever made it, where the folder
+// lets us. A live writer of this user is waited for (its file is then gone under this name);
+// another user's is not, as anyone could hold a lock there for ever.
 void removeIfLeftOver(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;  // gone meanwhile, or not ours to open: the next attempt tells
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && lockNamed(fd, path))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        lockNamed(fd, path, st.st_uid == ::geteuid()))
         ::unlink(path.c_str());
     ::close(fd);
 }
@@ -86,7 +123,7 @@ int createTemporary(const std::string& path, mode_t mode) {
                 removeIfLeftOver(path);
             continue;
         }
-        if (lockNamed(fd, path))
+        if (lockNamed(fd, path, true))
             return fd;
         ::close(fd);  // taken for a left-over file before we held its lock
         error = EEXIST;
@@ -111,51 +148,85 @@ int openTarget(const std::string& path, const struct stat& checked) {
     return fd;
 }
 
-// Copies bytes [begin, end) of one file to the same place in another.
-bool copyRange(int from, int to, off_t begin, off_t end) {
-    char buffer[65536];
-    for (off_t at = begin; at < end;) {
-        ssize_t n = ::pread(from, buffer, size_t(std::min<off_t>(sizeof buffer, end - at)), at);
+// Writes size bytes at offset, going on after a short write.
+bool writeAll(int fd, const char* bytes, size_t size, off_t offset) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, bytes, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = EIO;  // the content is shorter than it was
+                errno = EIO;
             return false;
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::pwrite(to, buffer + done, size_t(n - done), at + done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-        at += n;
+        bytes += n;
+        size -= size_t(n);
+        offset += n;
     }
     return true;
 }
 
-// Makes room for target's new length before any of its bytes change, so that a full disk
-// leaves the old content whole: the blocks are reserved where the file system can, else the
-// new bytes past the old end go first and come off again when they do not fit.
-bool reserve(int target, int content, off_t oldSize, off_t newSize) {
-    if (newSize == 0)
-        return true;
-    int result;
-    while ((result = ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize)) != 0 && errno == EINTR) {
+// Line ends over [begin, end) of fd: a profile reads them as blank lines, and one that
+// follows a last line without an ending ends it, so nothing joins that line.
+bool writeLineEnds(int fd, off_t begin, off_t end) {
+    static const std::string feeds(65536, '\n');
+    for (off_t at = begin; at < end; at += off_t(feeds.size())) {
+        if (!writeAll(fd, feeds.data(), size_t(std::min<off_t>(off_t(feeds.size()), end - at)), at))
+            return false;
     }
-    if (result == 0)
-        return true;
-    if (errno != EOPNOTSUPP && errno != ENOSYS)
+    return true;
+}
+
+// The names of a file's extended attributes (its access list among them); false when they
+// cannot be read. A file system without them has none.
+bool attributeNames(const std::string& path, int fd, std::vector<std::string>* names) {
+    std::vector<char> list;
+    for (;;) {
+        ssize_t size =
+            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        list.resize(size_t(size));
+        size = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                       : ::llistxattr(path.c_str(), list.data(), list.size());
+        if (size >= 0) {
+            list.resize(size_t(size));
+            break;
+        }
+        if (errno != ERANGE)  // grew meanwhile: ask again
+            return false;
+    }
+    names->clear();
+    for (size_t at = 0; at < list.size();) {
+        names->emplace_back(list.data() + at);
+        at += names->back().size() + 1;
+    }
+    return true;
+}
+
+// Gives the temporary file exactly the target's extended attributes: the target's access list
+// and attributes carried over, and what the new file got of its own (a folder's default
+// access list) taken off. False when that cannot be done.
+bool copyAttributes(const std::string& target, int to) {
+    std::vector<std::string> wanted, had;
+    if (!attributeNames(target, -1, &wanted) || !attributeNames(target, to, &had))
         return false;
-    if (newSize <= oldSize || copyRange(content, target, oldSize, newSize))
-        return true;
-    int error = errno;
-    while (::ftruncate(target, oldSize) != 0 && errno == EINTR) {
+    for (const std::string& name : had) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0)
+            return false;
     }
-    errno = error;
-    return false;
+    std::vector<char> value;
+    for (const std::string& name : wanted) {
+        ssize_t size = ::lgetxattr(target.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(size_t(size) + 1);
+        size = ::lgetxattr(target.c_str(), name.c_str(), value.data(), value.size());
+        if (size < 0 || ::fsetxattr(to, name.c_str(), value.data(), size_t(size), 0) != 0)
+            return false;
+    }
+    return true;
 }
 
 void syncFolder(const std::string& folder) {
@@ -167,6 +238,10 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+void ReplacementFile::setHooks(Hooks hooks) {
+    g_hooks = std::move(hooks);
+}
 
 std::string ReplacementFile::temporaryName(const std::string& base) {
     uint32_t hash = 2166136261u;  // FNV-1a of the whole name tells apart names cut alike
@@ -207,24 +282,34 @@ bool ReplacementFile::open(unsigned newFileMode) {
     // As the platform refuses a read-only file: a file the user may not write stays as it is,
     // although the folder would let a new file take its place. A file without any write
     // permission is read-only for root too, as the platform's attribute binds administrators.
-    if (existing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 ||
-                     ::access(m_target.c_str(), W_OK) != 0)) {
+    if (existing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    if (existing && ::access(m_target.c_str(), W_OK) != 0) {
+        SetLastError(errno == EROFS ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // A file with other names keeps them only when written where it is.
+    if (existing && old.st_nlink > 1)
+        return startInPlace(openTarget(m_target, old));
     int fd = createTemporary(m_temp, existing ? 0600 : newFileMode);
     if (fd < 0) {
         // No new file can be made beside the target (a folder the user may not write, a
         // name another user holds): a file that is there is written where it is.
         if (existing)
             return startInPlace(openTarget(m_target, old));
-        SetLastError(errno == EEXIST ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
+        SetLastError(errno == EEXIST   ? ERROR_ACCESS_DENIED
+                     : errno == ENOENT ? ERROR_PATH_NOT_FOUND  // the folder is gone
+                                       : errorFromErrno(errno));
         return false;
     }
     if (existing) {
-        // A rename must not give the file to this user: where its owner and group cannot be
-        // kept (only root may give a file away), it is written in place.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // A rename must not give the file to this user nor lose its access list: where its
+        // owner and group (only root may give a file away) or its extended attributes cannot
+        // be kept, it is written in place. The mode comes last, as an access list sets the
+        // group's bits.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 || !copyAttributes(m_target, fd)) {
             ::unlink(m_temp.c_str());
             ::close(fd);
             return startInPlace(openTarget(m_target, old));
@@ -316,12 +401,52 @@ bool ReplacementFile::commit() {
     return true;
 }
 
+// Every step leaves a file that reads as the old content or the new one: the room for a
+// longer content is reserved (and, where the file system cannot reserve it, filled with line
+// ends after the old content); the new content, padded with line ends to the old length,
+// goes out in one write; only then is the file cut to the new length.
 bool ReplacementFile::commitInPlace() {
     struct stat content, target;
-    bool ok = ::fstat(m_fd, &content) == 0 && ::fstat(m_targetFd, &target) == 0 &&
-              reserve(m_targetFd, m_fd, target.st_size, content.st_size) &&
-              copyRange(m_fd, m_targetFd, 0, content.st_size) &&
-              ::ftruncate(m_targetFd, content.st_size) == 0 && ::fsync(m_targetFd) == 0;
+    bool ok = ::fstat(m_fd, &content) == 0 && ::fstat(m_targetFd, &target) == 0;
+    const off_t newSize = content.st_size, oldSize = target.st_size;
+    const off_t whole = std::max(newSize, oldSize);
+    if (ok && newSize > 0) {
+        int result;
+        while ((result = ::fallocate(m_targetFd, FALLOC_FL_KEEP_SIZE, 0, newSize)) != 0 &&
+               errno == EINTR) {
+        }
+        ok = result == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+    }
+    if (ok && newSize > oldSize) {
+        ok = writeLineEnds(m_targetFd, oldSize, newSize);
+        if (!ok) {
+            int error = errno;
+            while (::ftruncate(m_targetFd, oldSize) != 0 && errno == EINTR) {
+            }
+            errno = error;
+        } else {
+            reportStep("extended");
+        }
+    }
+    ok = ok && writeLineEnds(m_fd, newSize, whole);
+    void* bytes = MAP_FAILED;
+    if (ok && whole > 0) {
+        bytes = ::mmap(nullptr, size_t(whole), PROT_READ, MAP_SHARED, m_fd, 0);
+        ok = bytes != MAP_FAILED;
+    }
+    if (ok && whole > 0) {
+        ok = writeAll(m_targetFd, static_cast<const char*>(bytes), size_t(whole), 0);
+        if (ok)
+            reportStep("written");
+    }
+    if (bytes != MAP_FAILED)
+        ::munmap(bytes, size_t(whole));
+    if (ok && newSize < oldSize) {
+        ok = ::ftruncate(m_targetFd, newSize) == 0;
+        if (ok)
+            reportStep("cut");
+    }
+    ok = ok && ::fsync(m_targetFd) == 0;
     if (!ok)
         SetLastError(errorFromErrno(errno));
     discard();

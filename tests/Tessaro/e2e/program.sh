@@ -2,6 +2,7 @@
 # run it: set `case_name`, `exe` and `artifacts`, then source this file. It gives $root (with
 # bin/, work/ and run/), $pid for the started program, fail(), find_main_dialog(), at() and
 # quit_with_escape().
+source "$(dirname "${BASH_SOURCE[0]}")/private-run.sh"
 mkdir -p "$artifacts"
 root=$(mktemp -d)
 pid=""

@@ -36,5 +36,15 @@ deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)); do [[ -s "$root/home/frame.png" ]] && break; sleep 0.1; done
 [[ -s "$root/home/frame.png" ]] || fail "no image saved in the home folder: $(ls -A "$root/home")"
 no_error_box
-quit_with_escape "$main"
+# The focus library's parameter file had its folder in the working folder: the program says
+# so before it ends.
+xdotool windowfocus "$main" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+box=$(window '^Tessaro$')
+grep -qF "$root/work/RovFcs.ini: its folder no longer exists" "$root/err" || fail "the lost RovFcs.ini was not told"
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_for_end "the program did not end"
+grep -q '^Normalize=' "$root/bin/Tessaro.ini" || fail "settings not saved"
 echo "ok (save-folder)"

@@ -5,6 +5,7 @@
 # the single-instance lock.
 #   startup.sh TESSARO_EXE CASE ARTIFACT_DIR
 set -euo pipefail
+source "$(dirname "$0")/private-run.sh"
 exe=$1
 case_name=$2
 artifacts=$3
@@ -88,12 +89,14 @@ finished() {
 }
 
 # second_start_refused [ENV...]: a first instance shows its main dialog; a second one says
-# "Tessaro already started." and leaves the first as it was; the first then ends well.
+# "Tessaro already started." and leaves the first as it was; the first then ends well. The
+# second start gets the environment in second_env first.
+second_env=()
 second_start_refused() {
     start first "$@" TESSARO_SIM_CAMERAS=1
     first_pid=$pid
     main_id=$(window '^フォーカス調整 ')
-    start second "$@" TESSARO_SIM_CAMERAS=1
+    start second ${second_env[@]+"${second_env[@]}"} "$@" TESSARO_SIM_CAMERAS=1
     id=$(window '^Tessaro$')
     press "$id" Return
     finished "$pid"
@@ -177,7 +180,61 @@ foreign-lock-held | foreign-lock-split)
         foreign_lock /tmp/mutex-65534-Tessaro.lock 644
     fi
     second_start_refused -u XDG_RUNTIME_DIR HOME="$root/home"
-    [[ -d "$root/home/.local/state/mutexes" ]] || fail "the lock is not in the home folder"
+    uid=$(${as_user[@]+"${as_user[@]}"} id -u)
+    [[ -e /run/user/$uid/mutex-$uid-Tessaro.lock ]] || fail "the lock is not in the runtime folder"
+    ;;
+other-environment)
+    # A start of the same user with another environment (no XDG_RUNTIME_DIR, another HOME)
+    # meets the same guard; so it does where the user has no runtime folder and the lock
+    # lives in the home folder of the user database.
+    [[ $(id -u) -eq 0 ]] || { echo "skipped ($case_name): needs root for a private /run/user"; exit 77; }
+    mkdir -p "$root/home"
+    second_env=(-u XDG_RUNTIME_DIR HOME="$root/home")
+    second_start_refused
+    [[ -e /run/user/0/mutex-0-Tessaro.lock ]] || fail "the lock is not in the runtime folder"
+    home=$(getent passwd 0 | cut -d: -f6)
+    rm -r /run/user/0
+    mount -t tmpfs -o mode=700 tmpfs "$home"
+    second_start_refused
+    [[ -e "$home/.local/state/mutexes/mutex-0-Tessaro.lock" ]] || fail "the lock is not in $home"
+    umount "$home"
+    ;;
+no-guard)
+    # A user with neither a runtime folder nor a home folder runs without the guard, and the
+    # program says so once.
+    [[ $(id -u) -eq 0 ]] || { echo "skipped ($case_name): needs root for a second user"; exit 77; }
+    chown -R 65534:65534 "$root"
+    rm -r /run/user/65534
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    run_to_main_dialog
+    expect_stderr main "runs without it"
+    [[ $(grep -c "single-instance lock" "$root/main.err") -eq 1 ]] || fail "not said once"
+    ;;
+save-failure)
+    # The working folder goes while the program runs (RovFcs.ini has nowhere to go) and the
+    # settings file lies on a file system that became read-only: one box names both files
+    # with their causes before the program ends, which still ends well.
+    [[ $(id -u) -eq 0 ]] || { echo "skipped ($case_name): a read-only mount needs root"; exit 77; }
+    start main TESSARO_SIM_CAMERAS=1
+    id=$(window '^フォーカス調整 ')
+    rm -r "$root/work"
+    mount --bind "$root/bin" "$root/bin"
+    mount -o remount,bind,ro "$root/bin"
+    press "$id" Escape
+    box=$(window '^Tessaro$')
+    sleep 0.3
+    shot "$box" message
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before it told"
+    press "$box" Return
+    finished "$pid"
+    umount "$root/bin"
+    mkdir -p "$root/work"
+    [[ $status -eq 0 ]] || fail "exit status $status"
+    expect_stderr main "Tessaro: Some settings could not be saved:"
+    expect_stderr main "$root/bin/Tessaro.ini: the file system is read-only"
+    expect_stderr main "$root/work/RovFcs.ini: its folder no longer exists"
+    [[ $(grep -c "could not be saved" "$root/main.err") -eq 1 ]] || fail "more than one box"
+    [[ ! -e "$ini" ]] || fail "Tessaro.ini was written"
     ;;
 linked-settings)
     # The link stays and the file it leads to gets the settings.
@@ -190,6 +247,24 @@ linked-settings)
     only_files "$root/bin" tessaro Tessaro.ini
     only_files "$root/conf" Tessaro.ini
     ;;
+hard-linked-settings)
+    # A settings file with a second name and an access list: both names get the saved
+    # settings, the access list stays, and the group gains nothing.
+    printf '[SYSTEM]\nDeviceNo=1\n' >"$ini"
+    chmod 644 "$ini"
+    ln "$ini" "$root/Tessaro-other.ini"
+    setfacl -m u:65534:rw "$ini" || { echo "skipped ($case_name): no access lists here"; exit 77; }
+    acl=$(getfacl -cp "$ini")
+    mode=$(stat -c %a "$ini")
+    run_to_main_dialog
+    for name in "$ini" "$root/Tessaro-other.ini"; do
+        grep -q '^Normalize=' "$name" || fail "settings not saved under $name: $(cat "$name")"
+    done
+    [[ $(stat -c %h "$ini") -eq 2 ]] || fail "the file lost its second name"
+    [[ "$(getfacl -cp "$ini")" == "$acl" ]] || fail "the access list became: $(getfacl -cp "$ini")"
+    [[ $(stat -c %a "$ini") == "$mode" ]] || fail "mode $mode became $(stat -c %a "$ini")"
+    only_files "$root/bin" tessaro Tessaro.ini
+    ;;
 read-only-settings)
     # A read-only settings file stays as it is, also when the program runs as root; the
     # program still ends well.
@@ -200,6 +275,7 @@ read-only-settings)
     cmp -s "$ini" "$root/expected.ini" || fail "Tessaro.ini was changed: $(cat "$ini")"
     [[ $(stat -c %a "$ini") == 444 ]] || fail "Tessaro.ini became mode $(stat -c %a "$ini")"
     [[ -e "$fcs" ]] || fail "RovFcs.ini was not written"
+    if grep -q "could not be saved" "$root/main.err"; then fail "a read-only file was told"; fi
     only_files "$root/bin" tessaro Tessaro.ini
     ;;
 closed-folder-settings)

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -237,4 +244,80 @@ TEST(ProfileWrite, FailureLeavesTheOldFileAndNoLitter) {
         ++files;
     }
     EXPECT_EQ(files, 1) << "temporary files are renamed into place, never left behind";
+}
+
+// A write that fails says so with its cause; the read-only attribute tells a file made
+// read-only by its mode from one the user may not write for another reason.
+TEST(ProfileWrite, FailuresTellTheirCause) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts, flags and another user need root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string old = "[s]\nk=1\n";
+    pid_t child = ::fork();
+    if (child == 0) {
+        // A mount namespace of the child's own: the read-only mount goes with it.
+        const std::string ro = dir.file("ro");
+        std::filesystem::create_directory(ro);
+        writeTextFile(ro + "/a.ini", old);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(100);
+        writeTextFile(dir.file("frozen.ini"), old);
+        writeTextFile(dir.file("readonly.ini"), old);
+        writeTextFile(dir.file("group.ini"), old);
+        int flags = FS_IMMUTABLE_FL, fd = ::open(dir.file("frozen.ini").c_str(), O_RDONLY);
+        if (fd < 0 || ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            ::_exit(101);
+        ::close(fd);
+        ::chmod(dir.file("readonly.ini").c_str(), 0444);
+        ::chmod(dir.file("group.ini").c_str(), 0664);
+        struct Case {
+            std::string file;
+            bool asNobody;
+            DWORD error, attributes;
+        } cases[] = {
+            {dir.file("gone/RovFcs.ini"), false, ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES},
+            {ro + "/a.ini", false, ERROR_WRITE_PROTECT, FILE_ATTRIBUTE_NORMAL},
+            {dir.file("frozen.ini"), false, ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_NORMAL},
+            {dir.file("readonly.ini"), false, ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY},
+            {dir.file("group.ini"), true, ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_NORMAL},
+        };
+        int failed = 0, number = 0;
+        for (const Case& c : cases) {
+            ++number;
+            pid_t writer = ::fork();
+            if (writer == 0) {
+                if (c.asNobody &&
+                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    ::_exit(1);
+                SetLastError(0);
+                bool ok = WritePrivateProfileStringA("s", "k", "2", c.file.c_str());
+                DWORD error = GetLastError();
+                ::_exit(
+                    !ok && error == c.error && GetFileAttributesA(c.file.c_str()) == c.attributes &&
+                            (c.attributes == INVALID_FILE_ATTRIBUTES || readTextFile(c.file) == old)
+                        ? 0
+                        : 1);
+            }
+            int status = 0;
+            if (::waitpid(writer, &status, 0) != writer || !WIFEXITED(status) ||
+                WEXITSTATUS(status))
+                failed |= 1 << number;
+        }
+        flags = 0;
+        fd = ::open(dir.file("frozen.ini").c_str(), O_RDONLY);
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) >= 100)
+        GTEST_SKIP() << "no read-only mount or immutable flag here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "bit 1: folder gone; 2: read-only mount; 3: immutable; 4: read-only by mode; 5: denied "
+           "by the group";
 }

@@ -4,14 +4,19 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,7 +387,8 @@ TEST(ReplacementFile, NextWriteRemovesAKilledWritersFile) {
 }
 
 // A second writer of the same file waits for the first instead of taking its temporary file
-// away: both writes succeed, whole, one after the other.
+// away: it is let go only once it waits on the first one's lock, and both writes succeed,
+// whole, one after the other.
 TEST(ReplacementFile, ConcurrentWritersOfOneFileTakeTurns) {
     TempDir dir;
     const std::string target = dir.file("picture.png");
@@ -391,11 +397,17 @@ TEST(ReplacementFile, ConcurrentWritersOfOneFileTakeTurns) {
     ASSERT_TRUE(writer.isOpen());
     ASSERT_TRUE(writer.write(first.data(), first.size()));
 
+    std::promise<void> waiting;
+    kernel::ReplacementFile::setHooks({[&] { waiting.set_value(); }, nullptr});
     bool secondOk = false;
     std::thread other([&] { secondOk = replace(target, second); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it find our file
+    const bool met =
+        waiting.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(met) << "the second writer never waited for the first";
+    EXPECT_EQ(entries(dir.path()).size(), 1u) << "the first writer's file is there";
     EXPECT_TRUE(writer.commit());
     other.join();
+    kernel::ReplacementFile::setHooks({});
     EXPECT_TRUE(secondOk);
     EXPECT_EQ(readTextFile(target), second);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"picture.png"});
@@ -411,4 +423,272 @@ TEST(ReplacementFile, WithoutCommitTheTargetStays) {
     }
     EXPECT_EQ(dir.read("a.bmp"), "old");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"a.bmp"});
+}
+
+namespace {
+
+// A POSIX access list as the kernel stores it in system.posix_acl_access: the owner rw, the
+// user "nobody" rw, the group r, mask rw, others r.
+std::string accessListGivingNobodyWrite() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t none = 0xFFFFFFFF;
+    const Entry list[] = {
+        {0x01, 6, none}, {0x02, 6, Nobody}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    std::string bytes(4, '\0');
+    bytes[0] = 2;  // version
+    bytes.append(reinterpret_cast<const char*>(list), sizeof list);
+    return bytes;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+    char value[512];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "" : std::string(value, size_t(n));
+}
+
+}  // namespace
+
+// A save keeps what else the file is: its other hard links see the new settings, and its
+// access list, extended attributes and mode stay exactly (the group gains nothing from the
+// list's mask). A folder's default access list does not reach a file that had none.
+TEST(ReplacementFile, KeepsHardLinksAccessListsAndAttributes) {
+    struct Case {
+        const char* what;
+        bool hardLink, accessList, userAttribute, folderDefaultList;
+    } cases[] = {
+        {"second hard link", true, false, false, false},
+        {"access list", false, true, false, false},
+        {"extended attribute", false, false, true, false},
+        {"hard link, access list and attribute", true, true, true, false},
+        {"folder's default access list", false, false, false, true},
+    };
+    const std::string list = accessListGivingNobodyWrite();
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("Tessaro.ini"), other = dir.file("Tessaro-copy.ini");
+        dir.write("Tessaro.ini", "[DFS]\nNormalize=5000\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        }
+        if (c.accessList &&
+            ::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "no access lists here";
+        if (c.userAttribute && ::setxattr(file.c_str(), "user.origin", "lab", 3, 0) != 0)
+            GTEST_SKIP() << "no extended attributes here";
+        if (c.folderDefaultList && ::setxattr(dir.path().c_str(), "system.posix_acl_default",
+                                              list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "no access lists here";
+        const mode_t mode = modeOf(file);
+        const std::string listBefore = attribute(file, "system.posix_acl_access");
+
+        ASSERT_TRUE(WritePrivateProfileStringA("DFS", "Normalize", "4000", file.c_str())) << c.what;
+        EXPECT_EQ(readTextFile(file), "[DFS]\nNormalize=4000\n") << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(readTextFile(other), "[DFS]\nNormalize=4000\n") << c.what;
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u) << c.what;
+        }
+        EXPECT_EQ(modeOf(file), mode) << c.what << ": the group gains nothing";
+        EXPECT_EQ(attribute(file, "system.posix_acl_access"), listBefore) << c.what;
+        EXPECT_EQ(attribute(file, "user.origin"), c.userAttribute ? "lab" : "") << c.what;
+        EXPECT_EQ(entries(dir.path()).size(), c.hardLink ? 2u : 1u) << c.what;
+    }
+}
+
+// A process killed at any step of an in-place write leaves a file that reads as the old
+// settings or the new ones: never a line of the new content joined to the old tail (a last
+// line without an ending), never a torn line of a content written in pieces.
+TEST(ReplacementFile, InPlaceKilledAtAnyStepReadsAsOldOrNew) {
+    const std::string filler = "; " + std::string(70, '-') + "\n";
+    std::string bigOld, bigNew;
+    for (int i = 0; i < 1200; ++i)  // over 64 KiB before the keys
+        bigOld += filler;
+    bigNew = bigOld;
+    bigOld += "[SYSTEM]\nDeviceNo=12\n[DFS]\nNormalize=5000000";
+    bigNew += "[SYSTEM]\nDeviceNo=1\n[DFS]\nNormalize=5000";
+    struct Case {
+        const char* what;
+        std::string oldText, newText;
+        std::vector<std::string> steps;  // the steps that change the target, in order
+    } cases[] = {
+        {"shorter, old last line without ending",
+         "[SYSTEM]\nDeviceNo=12\n[DFS]\nNormalize=5000000",
+         "[SYSTEM]\nDeviceNo=1\n[DFS]\nNormalize=5000",
+         {"written", "cut"}},
+        {"longer, old last line without ending",
+         "[SYSTEM]\nDeviceNo=1\n[DFS]\nNormalize=5",
+         "[SYSTEM]\nDeviceNo=1\nAreaDisp=0\n[DFS]\nNormalize=5000\n",
+         {"extended", "written"}},
+        {"over 64 KiB, shorter", bigOld, bigNew, {"written", "cut"}},
+        {"over 64 KiB, longer", bigNew, bigOld + "\n", {"extended", "written"}},
+    };
+    const std::pair<const char*, const char*> keys[] = {
+        {"SYSTEM", "DeviceNo"}, {"SYSTEM", "AreaDisp"}, {"DFS", "Normalize"}};
+    auto readings = [&](const std::string& path) {
+        std::vector<std::string> values;
+        for (const auto& [section, key] : keys) {
+            char value[100];
+            GetPrivateProfileStringA(section, key, "(none)", value, sizeof value, path.c_str());
+            values.push_back(value);
+        }
+        return values;
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("Tessaro.ini"), twin = dir.file("twin.ini");
+        dir.write("twin.ini", c.oldText);
+        const auto oldReadings = readings(twin);
+        dir.write("twin.ini", c.newText);
+        const auto newReadings = readings(twin);
+        ASSERT_NE(oldReadings, newReadings) << c.what;
+        // Every step, and the end (no kill): the child writes the file in place (it has a
+        // second name) and ends itself right after the step.
+        std::vector<std::string> stops = c.steps;
+        stops.push_back("");
+        for (const std::string& stop : stops) {
+            dir.write("Tessaro.ini", c.oldText);
+            ::unlink(twin.c_str());
+            ASSERT_EQ(::link(file.c_str(), twin.c_str()), 0);
+            int seen[2];
+            ASSERT_EQ(::pipe(seen), 0);
+            pid_t child = ::fork();
+            if (child == 0) {
+                ::close(seen[0]);
+                kernel::ReplacementFile::setHooks(
+                    {nullptr, [&](const char* step) {
+                         std::string line = std::string(step) + "\n";
+                         if (::write(seen[1], line.data(), line.size()) < 0 || stop == step)
+                             ::_exit(0);
+                     }});
+                ::_exit(replace(file, c.newText) ? 0 : 1);
+            }
+            ::close(seen[1]);
+            std::string steps;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(seen[0], buffer, sizeof buffer)) > 0;)
+                steps.append(buffer, size_t(n));
+            ::close(seen[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+            std::string expectedSteps;
+            for (const std::string& step : c.steps) {
+                expectedSteps += step + "\n";
+                if (step == stop)
+                    break;
+            }
+            EXPECT_EQ(steps, expectedSteps) << c.what << ", stopped after " << stop;
+            const auto now = readings(file);
+            EXPECT_TRUE(now == oldReadings || now == newReadings)
+                << c.what << ", stopped after " << stop << ": reads " << now[0] << ", " << now[1]
+                << ", " << now[2];
+            if (stop.empty()) {
+                EXPECT_EQ(readTextFile(file), c.newText) << c.what;
+                EXPECT_EQ(readTextFile(twin), c.newText) << c.what;
+            }
+        }
+    }
+}
+
+// A temporary file that a killed writer left, whoever made it, is removed by the next writer
+// that may remove it, and the save goes through the rename again; one whose lock another
+// user holds is neither waited for nor taken away.
+TEST(ReplacementFile, RemovesAnotherOwnersLeftOverWhoseLockCanBeHad) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another owner's file needs root";
+    for (bool held : {false, true}) {
+        TempDir dir;
+        const std::string target = dir.file("Tessaro.ini");
+        const std::string temp = dir.file(kernel::ReplacementFile::temporaryName("Tessaro.ini"));
+        writeTextFile(target, "[s]\nk=1\n");
+        writeTextFile(temp, "[s]\nk=ha");
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(temp.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(temp.c_str(), Nobody, Nobody), 0);
+        int hold[2], ready[2];
+        ASSERT_EQ(::pipe(hold), 0);
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t holder = -1;
+        if (held) {
+            holder = ::fork();
+            if (holder == 0) {
+                ::close(hold[1]);
+                int fd = -1;
+                bool locked = ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0 &&
+                              (fd = ::open(temp.c_str(), O_RDONLY)) >= 0 &&
+                              ::flock(fd, LOCK_EX) == 0;
+                char byte = locked ? 'y' : 'n';
+                if (::write(ready[1], &byte, 1) != 1)
+                    ::_exit(1);
+                ::read(hold[0], &byte, 1);
+                ::_exit(0);
+            }
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+            ASSERT_EQ(byte, 'y');
+        }
+        struct stat before {
+        }, after{};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "2", target.c_str())) << held;
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(readTextFile(target), "[s]\nk=2\n") << held;
+        EXPECT_EQ(fs::exists(temp), held) << held;
+        EXPECT_EQ(before.st_ino != after.st_ino, !held) << (held ? "in place" : "renamed");
+        ::close(hold[1]);
+        if (holder > 0)
+            ::waitpid(holder, nullptr, 0);
+        for (int fd : {hold[0], ready[0], ready[1]})
+            ::close(fd);
+    }
+}
+
+// As the kernel's protected links: a link in a sticky folder that everyone may write is
+// followed only when it is the writer's own or the folder owner's; else the save fails and
+// the file it leads to stays.
+TEST(ReplacementFile, FollowsALinkInASharedStickyFolderOnlyFromItsOwnerOrTheFolders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, 0, Nobody, false},
+        {"the writer's own link", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, Nobody, Nobody, true},
+        {"a folder that is not sticky", 0777, 0, Nobody, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string shared = dir.file("shared"), secret = dir.file("secret.conf");
+        fs::create_directory(shared);
+        writeTextFile(secret, "root's own\n");
+        const std::string link = shared + "/RovFcs.ini";
+        fs::create_symlink(secret, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        SetLastError(0);
+        const bool saved = WritePrivateProfileStringA("FOCUS_PARAMETER", "DFS_NormalizeValue",
+                                                      "3000", link.c_str());
+        EXPECT_EQ(saved, c.followed) << c.what;
+        if (!c.followed) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << c.what;
+            EXPECT_EQ(readTextFile(secret), "root's own\n") << c.what;
+        } else {
+            EXPECT_EQ(readTextFile(secret),
+                      "root's own\n[FOCUS_PARAMETER]\nDFS_NormalizeValue=3000\n")
+                << c.what;
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+        EXPECT_EQ(entries(shared), std::vector<std::string>{"RovFcs.ini"}) << c.what;
+    }
 }

@@ -34,6 +34,10 @@ int RovFcsInitialize();
 // Writes the parameters back to the file read at initialisation and destroys the object;
 // nothing without a successful RovFcsInitialize. User-interface thread.
 void RovFcsTerminate();
+// How the parameter file's write at the last RovFcsTerminate went: ERROR_SUCCESS (also when
+// there was none), or the platform's error code of the first write that failed. path (size
+// bytes, may be NULL) gets the file's path. User-interface thread.
+DWORD RovFcsGetSaveError(char* path, DWORD size);
 
 // The image and areas stay the caller's; areas are {left, top, right, bottom} with right
 // included and bottom excluded, clipped to the image. Streaming thread.

@@ -3,13 +3,20 @@
 // only once every byte is on the disk. Every writer of whole files (profile files, images)
 // goes through here. Any thread may use it; an object belongs to one thread at a time.
 //
-// Where no temporary file can take the target's place (a folder the user may not write, or a
-// rename that would give the file to another owner), a writable target is rewritten in place,
-// as the platform writes it: its new length is reserved first, so that a full disk fails
-// before any byte changes, but a crash while the bytes go out can leave a mix of old and new.
+// The temporary file takes the target's owner, group, permissions and extended attributes
+// (its access list among them). Where it cannot be the same file in every respect (a folder
+// the user may not write, a rename that would give the file to another owner, a file with
+// more hard links than its name, attributes that cannot be carried over), a writable target
+// is rewritten in place, as the platform writes it: its new length is reserved first, so that
+// a full disk fails before any byte changes; a shorter content is padded with line ends to
+// the old length before the file is cut, and the content goes out in one write, so that a
+// process killed between any two steps leaves a file that reads as the old or the new
+// profile. (A kill can still cut a write of more than one page between its pages; only the
+// rename is whole whatever happens.)
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "kernel/WinTypes.h"
@@ -19,7 +26,9 @@ namespace kernel {
 class ReplacementFile {
 public:
     // Starts replacing path. A symbolic link is followed and the file it leads to is the one
-    // replaced, so the link stays. An existing file keeps its permissions, owner and group;
+    // replaced, so the link stays; as the kernel protects links, one in a sticky folder that
+    // everyone may write is followed only when it is the user's own or the folder owner's
+    // (else ERROR_ACCESS_DENIED). An existing file keeps its permissions, owner and group;
     // a new one gets newFileMode less the umask. A file the user may not write, one with no
     // write permission at all (root included, as the platform's read-only attribute binds
     // everyone), or one that is not a regular file, is refused with ERROR_ACCESS_DENIED and
@@ -44,6 +53,15 @@ public:
     // base, so that a file left by a killed writer is found and removed by the next write of
     // the same target, and short, so that it fits wherever base itself fits.
     static std::string temporaryName(const std::string& base);
+
+    // Seams for tests, set before any writer runs. waitingForLock runs when a writer finds
+    // the temporary file locked by another and is about to wait for it; inPlaceStep runs after
+    // each step of an in-place commit that changes the target ("extended", "written", "cut").
+    struct Hooks {
+        std::function<void()> waitingForLock;
+        std::function<void(const char* step)> inPlaceStep;
+    };
+    static void setHooks(Hooks hooks);
 
 private:
     enum class Way { Rename, InPlace };

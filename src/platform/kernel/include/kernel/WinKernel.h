@@ -36,7 +36,10 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size,
                                LPCSTR file);
 // Stores value under key in section of file, creating what is missing; a NULL value deletes
-// the key, a NULL key the section. The file is replaced atomically. TRUE on success.
+// the key, a NULL key the section. The file is replaced atomically. TRUE on success; FALSE
+// with GetLastError telling why: ERROR_ACCESS_DENIED (a file or folder the user may not
+// write, the read-only attribute among them), ERROR_WRITE_PROTECT (a read-only file system),
+// ERROR_DISK_FULL, ERROR_PATH_NOT_FOUND (no such folder).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file);
 
@@ -58,15 +61,18 @@ int MulDiv(int number, int numerator, int denominator);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
-#define ERROR_SUCCESS             0L
-#define ERROR_FILE_NOT_FOUND      2L
-#define ERROR_ACCESS_DENIED       5L
-#define ERROR_INVALID_HANDLE      6L
-#define ERROR_NOT_ENOUGH_MEMORY   8L
-#define ERROR_INVALID_PARAMETER   87L
-#define ERROR_DISK_FULL           112L
-#define ERROR_INSUFFICIENT_BUFFER 122L
-#define ERROR_ALREADY_EXISTS      183L
+#define ERROR_SUCCESS              0L
+#define ERROR_FILE_NOT_FOUND       2L
+#define ERROR_PATH_NOT_FOUND       3L
+#define ERROR_ACCESS_DENIED        5L
+#define ERROR_INVALID_HANDLE       6L
+#define ERROR_NOT_ENOUGH_MEMORY    8L
+#define ERROR_WRITE_PROTECT        19L
+#define ERROR_INVALID_PARAMETER    87L
+#define ERROR_DISK_FULL            112L
+#define ERROR_INSUFFICIENT_BUFFER  122L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_ALREADY_EXISTS       183L
 
 typedef int errno_t;
 #define _MAX_DRIVE 3
@@ -91,12 +97,19 @@ errno_t _splitpath_s(const char* path, char* drive, size_t driveSize, char* dir,
 #define OPEN_EXISTING             3
 #define OPEN_ALWAYS               4
 #define TRUNCATE_EXISTING         5
+#define FILE_ATTRIBUTE_READONLY   0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY  0x00000010
 #define FILE_ATTRIBUTE_NORMAL     0x00000080
+#define INVALID_FILE_ATTRIBUTES   ((DWORD)-1)
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 
 // Opens or creates a file; INVALID_HANDLE_VALUE on failure (GetLastError tells why).
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
+// FILE_ATTRIBUTE_DIRECTORY for a folder; FILE_ATTRIBUTE_READONLY for a file its owner may not
+// write (the platform's read-only attribute: a file made read-only by its mode), else
+// FILE_ATTRIBUTE_NORMAL. INVALID_FILE_ATTRIBUTES when there is no such file.
+DWORD GetFileAttributesA(LPCSTR path);
 // Writes bytes at the file position; *written gets what was written. FALSE on an error.
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, void* overlapped);
 BOOL ReadFile(HANDLE file, LPVOID data, DWORD bytes, LPDWORD read, void* overlapped);
@@ -108,11 +121,12 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 
 // ---- Synchronisation --------------------------------------------------------------------
 
-// A named mutex visible to every process of the user and to no other user. It lives in the
-// session's runtime folder ($XDG_RUNTIME_DIR), or where there is none in a folder of the
-// user's own in the home folder (made with mode 700). When it already exists the handle is
-// still returned and GetLastError gives ERROR_ALREADY_EXISTS; NULL (ERROR_ACCESS_DENIED) when
-// the user has no such folder.
+// A named mutex visible to every process of the user and to no other user, whatever their
+// environment. It lives in the user's runtime folder /run/user/<uid> when that is the user's
+// own and no one else may write in it, else in a folder of the user's own in the home folder
+// of the user database (made with mode 700). When it already exists the handle is still
+// returned and GetLastError gives ERROR_ALREADY_EXISTS; NULL (ERROR_ACCESS_DENIED) when the
+// user has no such folder.
 HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE object);
