@@ -122,8 +122,12 @@ std::string inPrivateFolders(const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(out[0]);
         std::string result = "skip";
+        // A machine without /run/user gets one on an empty /run of the namespace's own.
         if (::unshare(CLONE_NEWNS) == 0 &&
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            (::access("/run/user", F_OK) == 0 ||
+             (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
+              ::mkdir("/run/user", 0755) == 0)) &&
             ::mount("tmpfs", "/run/user", "tmpfs", 0, "mode=0755") == 0 && !home().empty() &&
             ::mount("tmpfs", home().c_str(), "tmpfs", 0, "mode=0700") == 0)
             result = body();
