@@ -52,20 +52,28 @@ TEST(ProgramIniPath, TooLongFallsBackToTheCurrentDirectoryOrToNone) {
     });
 }
 
-// Cameras that exist but cannot be opened are named once, each with its cause, in one
-// warning; without any, nothing is shown.
-TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause) {
+// The message boxes shown while hooked: how many, and the last one's text, caption and type.
+struct ShownBoxes {
     int shown = 0;
     std::string text, caption;
     UINT type = 0;
-    auto hook = [&](const char* t, const char* c, UINT ty) {
-        ++shown;
-        text = t;
-        caption = c;
-        type = ty;
-        return IDOK;
-    };
-    userHookNextMessageBox(hook);
+    auto hook() {
+        return [this](const char* t, const char* c, UINT ty) {
+            ++shown;
+            text = t;
+            caption = c;
+            type = ty;
+            return IDOK;
+        };
+    }
+};
+
+// Cameras that exist but cannot be opened are named once, each with its cause, in one
+// warning; without any, nothing is shown.
+TEST(StartupMessages, UnavailableCamerasAreNamedWithTheirCause) {
+    ShownBoxes boxes;
+    auto& [shown, text, caption, type] = boxes;
+    userHookNextMessageBox(boxes.hook());
     ShowUnavailableCameras({});
     EXPECT_EQ(shown, 0);
 
@@ -89,16 +97,12 @@ TEST(ShutdownMessages, SaveFailuresAreNamedWithTheirCauseInOneBox) {
     dir.write("frozen.ini", "[SYSTEM]\n");
     ::chmod(dir.file("frozen.ini").c_str(), 0444);
     dir.write("denied.ini", "[SYSTEM]\n");
-    int shown = 0;
-    std::string text, caption;
-    UINT type = 0;
-    auto hook = [&](const char* t, const char* c, UINT ty) {
-        ++shown;
-        text = t;
-        caption = c;
-        type = ty;
+    ShownBoxes boxes;
+    auto& [shown, text, caption, type] = boxes;
+    // Each box unhooks itself, so that a second box in one call is not recorded.
+    auto hook = [&boxes](const char* t, const char* c, UINT ty) {
         userHookNextMessageBox(nullptr);
-        return IDOK;
+        return boxes.hook()(t, c, ty);
     };
     userHookNextMessageBox(hook);
     ShowSaveFailures({});
